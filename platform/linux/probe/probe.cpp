@@ -1,0 +1,161 @@
+#include "platform/linux/probe/probe.h"
+#include "platform/linux/probe/hooks.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Fault {
+    std::string name;
+    unsigned first; // 1-based call number that fails first
+    unsigned times;
+    int32_t result;
+    unsigned seen;
+};
+
+struct ProbeState {
+    std::vector<probe::TraceCall> trace;
+    std::vector<Fault> faults;
+    bool clockSet = false;
+    uint32_t clockMs = 0;
+    bool recordSleeps = false;
+    std::vector<uint32_t> sleeps;
+};
+
+ProbeState& State() {
+    static ProbeState state;
+    return state;
+}
+
+std::atomic<int> liveObjects{0};
+
+} // namespace
+
+namespace probe::hooks {
+
+bool tracing = false;
+bool faultsArmed = false;
+
+void Record(const char* name, const char* format, ...) {
+    char args[512];
+    va_list list;
+    va_start(list, format);
+    vsnprintf(args, sizeof args, format, list);
+    va_end(list);
+    State().trace.push_back(TraceCall{name, args});
+}
+
+bool TakeFault(const char* name, int32_t* result) {
+    bool failed = false;
+    for (Fault& fault : State().faults) {
+        if (fault.name != name)
+            continue;
+        ++fault.seen;
+        if (!failed && fault.seen >= fault.first && fault.seen < fault.first + fault.times) {
+            *result = fault.result;
+            failed = true;
+        }
+    }
+    return failed;
+}
+
+void ObjectCreated() {
+    ++liveObjects;
+}
+void ObjectDestroyed() {
+    --liveObjects;
+}
+
+bool ClockOverride(uint32_t* ms) {
+    if (!State().clockSet)
+        return false;
+    *ms = State().clockMs;
+    return true;
+}
+
+bool SleepRecorded(uint32_t ms) {
+    if (!State().recordSleeps)
+        return false;
+    State().sleeps.push_back(ms);
+    return true;
+}
+
+} // namespace probe::hooks
+
+namespace probe {
+
+void StartTrace() {
+    hooks::tracing = true;
+}
+void StopTrace() {
+    hooks::tracing = false;
+}
+void ClearTrace() {
+    State().trace.clear();
+}
+const std::vector<TraceCall>& Trace() {
+    return State().trace;
+}
+
+std::vector<std::string> TraceNames() {
+    std::vector<std::string> names;
+    for (const TraceCall& call : State().trace)
+        names.push_back(call.name);
+    return names;
+}
+
+void FailCall(const char* name, unsigned nth, int32_t result, unsigned times) {
+    State().faults.push_back(Fault{name, nth, times, result, 0});
+    hooks::faultsArmed = true;
+}
+
+void ClearFaults() {
+    State().faults.clear();
+    hooks::faultsArmed = false;
+}
+
+unsigned CallsSeen(const char* name) {
+    for (const auto& fault : State().faults) {
+        if (fault.name == name)
+            return fault.seen;
+    }
+    return 0;
+}
+
+void SetClock(uint32_t ms) {
+    State().clockSet = true;
+    State().clockMs = ms;
+}
+
+void AdvanceClock(uint32_t ms) {
+    State().clockMs += ms;
+}
+void UseRealClock() {
+    State().clockSet = false;
+}
+
+void RecordSleeps(bool record) {
+    State().recordSleeps = record;
+    State().sleeps.clear();
+}
+
+const std::vector<uint32_t>& Sleeps() {
+    return State().sleeps;
+}
+
+int LiveObjects() {
+    return liveObjects.load();
+}
+
+void Reset() {
+    StopTrace();
+    ClearTrace();
+    ClearFaults();
+    UseRealClock();
+    RecordSleeps(false);
+}
+
+} // namespace probe

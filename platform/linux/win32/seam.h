@@ -1,0 +1,29 @@
+// What the graphics half of the layer needs from the windowing half: the SDL
+// window behind a handle, its visibility, synchronous size messages and the
+// Alt+Enter association. Internal to the layer.
+#pragma once
+
+#include "platform/linux/include/win32.h"
+
+struct SDL_Window;
+
+namespace win32 {
+
+// The SDL window behind a live handle, or null for a null or dead handle.
+SDL_Window* SdlWindowOf(HWND window);
+
+// Minimised or hidden: what makes a present occluded.
+bool IsWindowOccluded(HWND window);
+
+// Sends WM_SIZE to the window procedure now, from inside the caller, if the
+// client size or the minimised/maximised state changed since the last WM_SIZE.
+// Windows sends it from inside SetFullscreenState and mode changes; SDL reports
+// those changes later as events, so the graphics half calls this right after
+// it changes the window.
+void SyncWindowSize(HWND window);
+
+// DXGI's window association: Alt+Enter on this window calls `toggle(user)`
+// from inside the message pump. A null toggle removes the association.
+void SetAltEnterHandler(HWND window, void (*toggle)(void* user), void* user);
+
+} // namespace win32
