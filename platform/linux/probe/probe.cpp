@@ -8,17 +8,18 @@
 
 namespace {
 
-struct Fault {
+struct ArmedFault {
     std::string name;
     unsigned first; // 1-based call number that fails first
     unsigned times;
     int32_t result;
     unsigned seen;
+    std::function<void()> action; // set for OnCall, which fails nothing
 };
 
 struct ProbeState {
     std::vector<probe::TraceCall> trace;
-    std::vector<Fault> faults;
+    std::vector<ArmedFault> faults;
     bool clockSet = false;
     uint32_t clockMs = 0;
     bool recordSleeps = false;
@@ -50,15 +51,22 @@ void Record(const char* name, const char* format, ...) {
 
 bool TakeFault(const char* name, int32_t* result) {
     bool failed = false;
-    for (Fault& fault : State().faults) {
+    std::vector<std::function<void()>> actions;
+    for (ArmedFault& fault : State().faults) {
         if (fault.name != name)
             continue;
         ++fault.seen;
-        if (!failed && fault.seen >= fault.first && fault.seen < fault.first + fault.times) {
+        const bool due = fault.seen >= fault.first && fault.seen < fault.first + fault.times;
+        if (due && fault.action) {
+            actions.push_back(fault.action);
+        } else if (due && !failed) {
             *result = fault.result;
             failed = true;
         }
     }
+    // NOTE: run after the loop, since an action may arm further faults.
+    for (const auto& action : actions)
+        action();
     return failed;
 }
 
@@ -108,7 +116,12 @@ std::vector<std::string> TraceNames() {
 }
 
 void FailCall(const char* name, unsigned nth, int32_t result, unsigned times) {
-    State().faults.push_back(Fault{name, nth, times, result, 0});
+    State().faults.push_back(ArmedFault{name, nth, times, result, 0, nullptr});
+    hooks::faultsArmed = true;
+}
+
+void OnCall(const char* name, unsigned nth, std::function<void()> action) {
+    State().faults.push_back(ArmedFault{name, nth, 1, 0, 0, std::move(action)});
     hooks::faultsArmed = true;
 }
 

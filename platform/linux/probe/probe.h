@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ std::vector<std::string> TraceNames();
 // value (0, FALSE or NULL).
 void FailCall(const char* name, unsigned nth, int32_t result, unsigned times = 1);
 void ClearFaults();
+// Runs `action` when the nth call (1-based, counted from now) of the named
+// entry point begins, before the call does its work. Only entry points that
+// can be made to fail (those that return a result) are counted.
+void OnCall(const char* name, unsigned nth, std::function<void()> action);
+
 // How many calls of `name` the fault counter has seen since FailCall armed it.
 unsigned CallsSeen(const char* name);
 
