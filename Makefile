@@ -1,13 +1,13 @@
 # Thin wrapper over the CMake presets. Each target installs what is missing first.
 #   make run    build and start the demo (under Xvfb, with a screenshot, when there is no display)
-#   make test   build and run every test, plus the sanitizer build's tests
+#   make test   build and run every test: the Windows cross-build, the sanitizer build, then the normal build
 #   make bench  build and run the benchmarks
 #   make format reformat the sources with .clang-format
 
 PRESET := $(if $(CI),ci,default)
 ASAN_PRESET := $(if $(CI),asan-ci,asan)
 
-.PHONY: deps configure build run test test-fast test-asan bench format clean
+.PHONY: deps configure build run test test-fast test-asan test-windows bench format clean
 
 deps:
 	@scripts/install-deps
@@ -29,7 +29,14 @@ test-asan: deps
 	@cmake --build --preset $(ASAN_PRESET)
 	@ctest --preset $(ASAN_PRESET) -j $$(nproc) -LE no-asan
 
+# The 32-bit Windows build, cross-compiled with warnings as errors, and its exe checked.
+test-windows: deps
+	@scripts/build-windows
+	@scripts/check-windows-exe build-mingw/korvex.exe
+	@ctest --test-dir build-mingw --output-on-failure
+
 test: build
+	@$(MAKE) --no-print-directory test-windows
 	@$(MAKE) --no-print-directory test-asan
 	@ctest --preset $(PRESET) -j $$(nproc)
 

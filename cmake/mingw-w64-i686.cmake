@@ -1,0 +1,25 @@
+# Cross-compiles the 32-bit Windows build with mingw-w64 (Debian: g++-mingw-w64-i686).
+#   cmake --preset mingw && cmake --build --preset mingw
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(KORVEX_MINGW_PREFIX i686-w64-mingw32 CACHE STRING "Target triple of the mingw-w64 tools")
+set(CMAKE_C_COMPILER ${KORVEX_MINGW_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${KORVEX_MINGW_PREFIX}-g++)
+set(CMAKE_RC_COMPILER ${KORVEX_MINGW_PREFIX}-windres)
+
+# Libraries and headers come from the mingw sysroot only, never from the host;
+# programs (windres, wine) still come from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${KORVEX_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# With Wine on the machine, ctest runs the cross-built test programs through it.
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(KORVEX_WINE NAMES wine)
+  if(KORVEX_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVEX_WINE})
+  endif()
+endif()
