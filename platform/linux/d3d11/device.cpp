@@ -1,0 +1,383 @@
+#include "platform/linux/d3d11/device.h"
+
+#include "platform/linux/d3d11/buffer.h"
+#include "platform/linux/d3d11/device_context.h"
+#include "platform/linux/d3d11/shaders.h"
+#include "platform/linux/d3d11/states.h"
+#include "platform/linux/d3d11/texture2d.h"
+#include "platform/linux/d3d11/views.h"
+#include "platform/linux/probe/hooks.h"
+
+#include <cstring>
+
+namespace gfx {
+
+namespace {
+
+uint64_t serialCounter = 0;
+Device* firstDevice = nullptr;
+
+bool Contains(const char* text, const char* part) {
+    return std::strstr(text, part) != nullptr;
+}
+
+// The common prologue of a creation method: the out-pointer cleared, the
+// probe's fault, then the validation.
+template <class T> bool Begin(const char* name, T** out, HRESULT* hr) {
+    if (out != nullptr)
+        *out = nullptr;
+    return probe::hooks::Fault(name, hr);
+}
+
+} // namespace
+
+uint64_t NextSerial() {
+    return ++serialCounter;
+}
+
+void RetainDevice(Device* device) {
+    device->AddRef();
+}
+
+void ReleaseDevice(Device* device) {
+    device->Release();
+}
+
+RendererTier TierOfRenderer(const char* renderer) {
+    if (renderer == nullptr)
+        return RendererTier::kReference;
+    if (Contains(renderer, "llvmpipe") || Contains(renderer, "SwiftShader"))
+        return RendererTier::kWarp;
+    if (Contains(renderer, "softpipe") || Contains(renderer, "swrast") ||
+        Contains(renderer, "Software Rasterizer") || Contains(renderer, "software"))
+        return RendererTier::kReference;
+    return RendererTier::kHardware;
+}
+
+void GlCache::SetScissor(bool on) {
+    if (scissor == on)
+        return;
+    scissor = on;
+    if (on)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
+}
+
+void GlCache::SetColorMask(unsigned index, uint8_t mask) {
+    if (colorMask[index] == mask)
+        return;
+    colorMask[index] = mask;
+    glColorMaski(index, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+}
+
+void GlCache::SetDepthMask(bool on) {
+    if (depthMask == on)
+        return;
+    depthMask = on;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void GlCache::SetStencilWriteMasks(GLuint front, GLuint back) {
+    if (stencilWriteFront != front) {
+        stencilWriteFront = front;
+        glStencilMaskSeparate(GL_FRONT, front);
+    }
+    if (stencilWriteBack != back) {
+        stencilWriteBack = back;
+        glStencilMaskSeparate(GL_BACK, back);
+    }
+}
+
+// D3D's clears and presents ignore the scissor rectangles and the write
+// masks; GL's clears and blits obey them.
+void GlCache::PrepareColorClear() {
+    if (scissor) {
+        SetScissor(false);
+        disturbed |= kScissor;
+    }
+    if (colorMask[0] != 0xF) {
+        SetColorMask(0, 0xF);
+        disturbed |= kColorMask;
+    }
+}
+
+void GlCache::PrepareDepthStencilClear() {
+    if (scissor) {
+        SetScissor(false);
+        disturbed |= kScissor;
+    }
+    if (!depthMask || stencilWriteFront != 0xFFu) {
+        SetDepthMask(true);
+        SetStencilWriteMasks(0xFFu, stencilWriteBack);
+        disturbed |= kDepthStencilMask;
+    }
+}
+
+void GlCache::PrepareBlit() {
+    if (scissor) {
+        SetScissor(false);
+        disturbed |= kScissor;
+    }
+}
+
+Device::Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bool robust)
+    : window_(window), gl_(gl), featureLevel_(level), robust_(robust) {
+    probe::hooks::ObjectCreated();
+    polygonOffsetClamp_ =
+        epoxy_has_gl_extension("GL_ARB_polygon_offset_clamp") || epoxy_gl_version() >= 46;
+    next_ = firstDevice;
+    if (next_ != nullptr)
+        next_->prev_ = this;
+    firstDevice = this;
+}
+
+Device::~Device() {
+    if (prev_ != nullptr)
+        prev_->next_ = next_;
+    else
+        firstDevice = next_;
+    if (next_ != nullptr)
+        next_->prev_ = prev_;
+    if (SDL_GL_GetCurrentContext() == gl_)
+        SDL_GL_MakeCurrent(window_, nullptr);
+    SDL_GL_DeleteContext(gl_);
+    probe::hooks::ObjectDestroyed();
+}
+
+Device* Device::First() {
+    return firstDevice;
+}
+
+HRESULT Device::QueryInterface(REFIID riid, void** object) {
+    if (object == nullptr)
+        return E_POINTER;
+    *object = nullptr;
+    if (!IsOneOf(riid, {&IID_ID3D11Device, &IID_IUnknown}))
+        return E_NOINTERFACE;
+    *object = static_cast<ID3D11Device*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG Device::Release() {
+    const ULONG refs = --refs_;
+    if (refs == 0)
+        delete this;
+    return refs;
+}
+
+void Device::RecordLoss(HRESULT reason) {
+    if (removedReason_ == S_OK)
+        removedReason_ = reason;
+}
+
+void Device::PollReset() {
+    if (lost())
+        return;
+    GLenum status = GL_NO_ERROR;
+    if (probe_state::injectedResetStatus != GL_NO_ERROR) {
+        status = probe_state::injectedResetStatus;
+        probe_state::injectedResetStatus = GL_NO_ERROR;
+    } else if (robust_) {
+        MakeCurrent();
+        status = glGetGraphicsResetStatus();
+    }
+    // The GL reset status maps as the platform's reasons do: this context
+    // caused it (hung), or something else did or nobody knows (reset).
+    if (status == GL_GUILTY_CONTEXT_RESET)
+        RecordLoss(DXGI_ERROR_DEVICE_HUNG);
+    else if (status == GL_INNOCENT_CONTEXT_RESET || status == GL_UNKNOWN_CONTEXT_RESET)
+        RecordLoss(DXGI_ERROR_DEVICE_RESET);
+}
+
+HRESULT Device::GetDeviceRemovedReason() {
+    PROBE_TRACE("GetDeviceRemovedReason", "%s", "");
+    HRESULT hr = S_OK;
+    if (probe::hooks::Fault("GetDeviceRemovedReason", &hr))
+        return hr;
+    return removedReason_;
+}
+
+HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* pDesc,
+                             const D3D11_SUBRESOURCE_DATA* pInitialData, ID3D11Buffer** ppBuffer) {
+    PROBE_TRACE("CreateBuffer", "%u, %d, 0x%x, 0x%x, %p", pDesc ? pDesc->ByteWidth : 0,
+                pDesc ? int(pDesc->Usage) : 0, pDesc ? pDesc->BindFlags : 0,
+                pDesc ? pDesc->CPUAccessFlags : 0, static_cast<const void*>(pInitialData));
+    HRESULT hr = S_OK;
+    if (Begin("CreateBuffer", ppBuffer, &hr))
+        return hr;
+    if (FAILED(hr = Buffer::Validate(pDesc, pInitialData)))
+        return hr;
+    // The platform: a null out-pointer asks for validation alone.
+    if (ppBuffer == nullptr)
+        return S_FALSE;
+    if (lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    MakeCurrent();
+    *ppBuffer = Buffer::Create(this, *pDesc, pInitialData);
+    return S_OK;
+}
+
+HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
+                                const D3D11_SUBRESOURCE_DATA* pInitialData,
+                                ID3D11Texture2D** ppTexture2D) {
+    PROBE_TRACE("CreateTexture2D", "%u, %u, %d, 0x%x", pDesc ? pDesc->Width : 0,
+                pDesc ? pDesc->Height : 0, pDesc ? int(pDesc->Format) : 0,
+                pDesc ? pDesc->BindFlags : 0);
+    HRESULT hr = S_OK;
+    if (Begin("CreateTexture2D", ppTexture2D, &hr))
+        return hr;
+    if (FAILED(hr = Texture2D::Validate(pDesc, pInitialData)))
+        return hr;
+    if (ppTexture2D == nullptr)
+        return S_FALSE;
+    if (lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    MakeCurrent();
+    *ppTexture2D = Texture2D::Create(this, *pDesc, pInitialData);
+    return S_OK;
+}
+
+HRESULT Device::CreateRenderTargetView(ID3D11Resource* pResource,
+                                       const D3D11_RENDER_TARGET_VIEW_DESC* pDesc,
+                                       ID3D11RenderTargetView** ppRTView) {
+    PROBE_TRACE("CreateRenderTargetView", "%p, %p", static_cast<void*>(pResource),
+                static_cast<const void*>(pDesc));
+    HRESULT hr = S_OK;
+    if (Begin("CreateRenderTargetView", ppRTView, &hr))
+        return hr;
+    Texture2D* texture = nullptr;
+    UINT level = 0;
+    if (pResource == nullptr)
+        return E_INVALIDARG;
+    if (FAILED(hr = RenderTargetView::Validate(pResource, pDesc, &texture, &level)))
+        return hr;
+    if (ppRTView == nullptr)
+        return S_FALSE;
+    if (lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    MakeCurrent();
+    *ppRTView = new RenderTargetView(this, texture, level);
+    return S_OK;
+}
+
+HRESULT Device::CreateDepthStencilView(ID3D11Resource* pResource,
+                                       const D3D11_DEPTH_STENCIL_VIEW_DESC* pDesc,
+                                       ID3D11DepthStencilView** ppDepthStencilView) {
+    PROBE_TRACE("CreateDepthStencilView", "%p, %p", static_cast<void*>(pResource),
+                static_cast<const void*>(pDesc));
+    HRESULT hr = S_OK;
+    if (Begin("CreateDepthStencilView", ppDepthStencilView, &hr))
+        return hr;
+    Texture2D* texture = nullptr;
+    UINT level = 0;
+    if (pResource == nullptr)
+        return E_INVALIDARG;
+    if (FAILED(hr = DepthStencilView::Validate(pResource, pDesc, &texture, &level)))
+        return hr;
+    if (ppDepthStencilView == nullptr)
+        return S_FALSE;
+    if (lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    MakeCurrent();
+    *ppDepthStencilView = new DepthStencilView(this, texture, level);
+    return S_OK;
+}
+
+namespace {
+
+template <class ShaderType, class Interface>
+HRESULT CreateShader(Device* device, const char* name, const void* bytecode, SIZE_T length,
+                     ID3D11ClassLinkage* linkage, shaderblob::Stage stage, Interface** out) {
+    HRESULT hr = S_OK;
+    if (Begin(name, out, &hr))
+        return hr;
+    // Class linkage (dynamic shader linking) is not built: the program passes none.
+    if (bytecode == nullptr || linkage != nullptr)
+        return E_INVALIDARG;
+    const bool build = out != nullptr && !device->lost();
+    if (build)
+        device->MakeCurrent();
+    GLuint program = 0;
+    hr = BuildProgram(bytecode, length, stage, build, &program);
+    if (FAILED(hr))
+        return hr;
+    if (out == nullptr)
+        return S_FALSE;
+    if (device->lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    *out = new ShaderType(device, program);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT Device::CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                   ID3D11ClassLinkage* pClassLinkage,
+                                   ID3D11VertexShader** ppVertexShader) {
+    PROBE_TRACE("CreateVertexShader", "%p, %zu", pShaderBytecode, size_t(BytecodeLength));
+    return CreateShader<VertexShader>(this, "CreateVertexShader", pShaderBytecode, BytecodeLength,
+                                      pClassLinkage, shaderblob::kVertex, ppVertexShader);
+}
+
+HRESULT Device::CreateGeometryShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                     ID3D11ClassLinkage* pClassLinkage,
+                                     ID3D11GeometryShader** ppGeometryShader) {
+    PROBE_TRACE("CreateGeometryShader", "%p, %zu", pShaderBytecode, size_t(BytecodeLength));
+    return CreateShader<GeometryShader>(this, "CreateGeometryShader", pShaderBytecode,
+                                        BytecodeLength, pClassLinkage, shaderblob::kGeometry,
+                                        ppGeometryShader);
+}
+
+HRESULT Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                  ID3D11ClassLinkage* pClassLinkage,
+                                  ID3D11PixelShader** ppPixelShader) {
+    PROBE_TRACE("CreatePixelShader", "%p, %zu", pShaderBytecode, size_t(BytecodeLength));
+    return CreateShader<PixelShader>(this, "CreatePixelShader", pShaderBytecode, BytecodeLength,
+                                     pClassLinkage, shaderblob::kPixel, ppPixelShader);
+}
+
+namespace {
+
+template <class StateType, class Desc, class Interface>
+HRESULT CreateState(Device* device, const char* name, const Desc* desc,
+                    HRESULT (*validate)(const Desc*), Interface** out) {
+    HRESULT hr = S_OK;
+    if (Begin(name, out, &hr))
+        return hr;
+    if (FAILED(hr = validate(desc)))
+        return hr;
+    if (out == nullptr)
+        return S_FALSE;
+    if (device->lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    StateType* state = FindState(device, *desc);
+    *out = state != nullptr ? state : new StateType(device, *desc);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT Device::CreateBlendState(const D3D11_BLEND_DESC* pBlendStateDesc,
+                                 ID3D11BlendState** ppBlendState) {
+    PROBE_TRACE("CreateBlendState", "%p", static_cast<const void*>(pBlendStateDesc));
+    return CreateState<BlendState>(this, "CreateBlendState", pBlendStateDesc, ValidateBlend,
+                                   ppBlendState);
+}
+
+HRESULT Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* pDepthStencilDesc,
+                                        ID3D11DepthStencilState** ppDepthStencilState) {
+    PROBE_TRACE("CreateDepthStencilState", "%p", static_cast<const void*>(pDepthStencilDesc));
+    return CreateState<DepthStencilState>(this, "CreateDepthStencilState", pDepthStencilDesc,
+                                          ValidateDepthStencil, ppDepthStencilState);
+}
+
+HRESULT Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* pRasterizerDesc,
+                                      ID3D11RasterizerState** ppRasterizerState) {
+    PROBE_TRACE("CreateRasterizerState", "%p", static_cast<const void*>(pRasterizerDesc));
+    return CreateState<RasterizerState>(this, "CreateRasterizerState", pRasterizerDesc,
+                                        ValidateRasterizer, ppRasterizerState);
+}
+
+} // namespace gfx

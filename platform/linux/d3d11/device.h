@@ -1,0 +1,138 @@
+// ID3D11Device on one OpenGL 4.5 core context. The device owns the GL context
+// that it shares with its immediate context and its swap chain, records device
+// losses, and creates every resource, view, shader and state object.
+#pragma once
+
+#include "platform/linux/include/d3d11.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+
+namespace gfx {
+
+class DeviceContext;
+
+// How capable the GL renderer is, for the driver-type mapping.
+enum class RendererTier {
+    kReference, // slow software rasterizers (softpipe, swrast): only the reference driver
+    kWarp,      // llvmpipe and its like: the WARP driver too
+    kHardware,  // a GPU: every driver type
+};
+
+RendererTier TierOfRenderer(const char* renderer);
+
+// The GL state that both the context's lazy application and the clears and
+// blits touch. Clears and blits obey the scissor test and the write masks in
+// GL but not in D3D, so they switch them off and mark what they disturbed.
+struct GlCache {
+    enum Disturbed : unsigned { kScissor = 1, kColorMask = 2, kDepthStencilMask = 4 };
+    bool scissor = false;
+    uint8_t colorMask[8] = {0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF};
+    bool depthMask = true;
+    GLuint stencilWriteFront = 0xFFFFFFFFu;
+    GLuint stencilWriteBack = 0xFFFFFFFFu;
+    unsigned disturbed = 0;
+
+    void SetScissor(bool on);
+    void SetColorMask(unsigned index, uint8_t mask);
+    void SetDepthMask(bool on);
+    void SetStencilWriteMasks(GLuint front, GLuint back);
+
+    // What a clear or a blit needs: no scissor, full masks.
+    void PrepareColorClear();
+    void PrepareDepthStencilClear();
+    void PrepareBlit();
+};
+
+class Device final : public ID3D11Device {
+  public:
+    Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bool robust);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* pDesc,
+                                           const D3D11_SUBRESOURCE_DATA* pInitialData,
+                                           ID3D11Buffer** ppBuffer) override;
+    HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
+                                              const D3D11_SUBRESOURCE_DATA* pInitialData,
+                                              ID3D11Texture2D** ppTexture2D) override;
+    HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D11Resource* pResource,
+                                                     const D3D11_RENDER_TARGET_VIEW_DESC* pDesc,
+                                                     ID3D11RenderTargetView** ppRTView) override;
+    HRESULT STDMETHODCALLTYPE
+    CreateDepthStencilView(ID3D11Resource* pResource, const D3D11_DEPTH_STENCIL_VIEW_DESC* pDesc,
+                           ID3D11DepthStencilView** ppDepthStencilView) override;
+    HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                 ID3D11ClassLinkage* pClassLinkage,
+                                                 ID3D11VertexShader** ppVertexShader) override;
+    HRESULT STDMETHODCALLTYPE CreateGeometryShader(
+        const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D11ClassLinkage* pClassLinkage,
+        ID3D11GeometryShader** ppGeometryShader) override;
+    HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                ID3D11ClassLinkage* pClassLinkage,
+                                                ID3D11PixelShader** ppPixelShader) override;
+    HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC* pBlendStateDesc,
+                                               ID3D11BlendState** ppBlendState) override;
+    HRESULT STDMETHODCALLTYPE
+    CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* pDepthStencilDesc,
+                            ID3D11DepthStencilState** ppDepthStencilState) override;
+    HRESULT STDMETHODCALLTYPE
+    CreateRasterizerState(const D3D11_RASTERIZER_DESC* pRasterizerDesc,
+                          ID3D11RasterizerState** ppRasterizerState) override;
+    HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() override;
+
+    // Makes the device's GL context current if it is not. Cheap when it is.
+    void MakeCurrent() {
+        if (SDL_GL_GetCurrentContext() != gl_)
+            SDL_GL_MakeCurrent(window_, gl_);
+    }
+
+    // S_OK while healthy, else why the device was lost. The first loss sticks.
+    HRESULT removedReason() const { return removedReason_; }
+    bool lost() const { return removedReason_ != S_OK; }
+    void RecordLoss(HRESULT reason);
+    // Asks GL (or the probe) once whether the context was reset; records a loss.
+    void PollReset();
+
+    D3D_FEATURE_LEVEL featureLevel() const { return featureLevel_; }
+    SDL_Window* window() const { return window_; }
+    GlCache& gl() { return gl_cache_; }
+    bool hasPolygonOffsetClamp() const { return polygonOffsetClamp_; }
+
+    DeviceContext* immediate() const { return immediate_; }
+    void SetImmediate(DeviceContext* context) { immediate_ = context; }
+
+    // Every live device, for the probe.
+    static Device* First();
+    Device* next() const { return next_; }
+
+  private:
+    ~Device();
+
+    ULONG refs_ = 1;
+    SDL_Window* const window_;
+    SDL_GLContext const gl_;
+    const D3D_FEATURE_LEVEL featureLevel_;
+    const bool robust_;
+    bool polygonOffsetClamp_ = false;
+    HRESULT removedReason_ = S_OK;
+    GlCache gl_cache_;
+    DeviceContext* immediate_ = nullptr; // not counted: the context counts the device
+    Device* prev_ = nullptr;
+    Device* next_ = nullptr;
+};
+
+// The probe's side of device loss, kept here so that the device need not know
+// the probe's state: a GL reset status to report at the next poll instead of
+// asking the driver (0 = ask the driver), and a renderer name that replaces
+// GL_RENDERER for the driver-type mapping (null = the real one).
+namespace probe_state {
+extern GLenum injectedResetStatus;
+const char* PretendedRenderer();
+} // namespace probe_state
+
+} // namespace gfx

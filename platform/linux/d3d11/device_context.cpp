@@ -1,0 +1,573 @@
+#include "platform/linux/d3d11/device_context.h"
+
+#include "platform/linux/d3d11/buffer.h"
+#include "platform/linux/d3d11/device.h"
+#include "platform/linux/d3d11/texture2d.h"
+#include "platform/linux/d3d11/views.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace gfx {
+
+namespace {
+
+// D3D11_MAP_FLAG_DO_NOT_WAIT: legal, and never needed here since nothing waits.
+constexpr UINT kMapFlagDoNotWait = 0x100000;
+
+// Holds a reference to the new object before giving up the old one, so that
+// re-binding the only reference to an object keeps it alive. True if changed.
+template <class T> bool Rebind(T*& slot, T* value) {
+    if (slot == value)
+        return false;
+    if (value != nullptr)
+        value->AddRef();
+    T* old = slot;
+    slot = value;
+    if (old != nullptr)
+        old->Release();
+    return true;
+}
+
+template <class T> uint64_t SerialOf(const T* object) {
+    return object != nullptr ? object->serial() : 0;
+}
+
+// D3D's float-to-UNORM conversion: clamp (NaN to 0), scale by 255 in single
+// precision and round to nearest even. GL leaves the rounding to the driver,
+// so clears hand it a value that lies on an exact step.
+float ToUnorm8Step(float value) {
+    if (!(value > 0.0f))
+        return 0.0f;
+    if (value > 1.0f)
+        value = 1.0f;
+    return std::nearbyint(value * 255.0f) / 255.0f;
+}
+
+float ClampDepth(float depth) {
+    // The platform clamps the clear depth to [0, 1].
+    if (!(depth > 0.0f))
+        return 0.0f;
+    return depth > 1.0f ? 1.0f : depth;
+}
+
+} // namespace
+
+DeviceContext::DeviceContext(Device* device) : Child(device) {
+    glCreateVertexArrays(1, &vertexArray_);
+    // Draws without vertex buffers read nothing: an empty vertex array.
+    glBindVertexArray(vertexArray_);
+    glCreateProgramPipelines(1, &pipeline_);
+    glUseProgram(0);
+    glBindProgramPipeline(pipeline_);
+    glCreateFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    // D3D's scissor rectangles are empty until set; with the scissor test on,
+    // nothing is drawn.
+    glScissor(0, 0, 0, 0);
+    device->SetImmediate(this);
+}
+
+DeviceContext::~DeviceContext() {
+    Unbind();
+    device_->MakeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindProgramPipeline(0);
+    glBindVertexArray(0);
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteProgramPipelines(1, &pipeline_);
+    glDeleteVertexArrays(1, &vertexArray_);
+    device_->SetImmediate(nullptr);
+}
+
+bool DeviceContext::Answers(REFIID riid) const {
+    return IsOneOf(riid, {&IID_ID3D11DeviceContext, &IID_ID3D11DeviceChild, &IID_IUnknown});
+}
+
+void DeviceContext::VSSetShader(ID3D11VertexShader* pVertexShader, ID3D11ClassInstance* const*,
+                                UINT NumClassInstances) {
+    PROBE_TRACE("VSSetShader", "%p, %u", static_cast<void*>(pVertexShader), NumClassInstances);
+    if (Rebind(bound_.vs, static_cast<VertexShader*>(pVertexShader)))
+        dirty_ |= kShaders;
+}
+
+void DeviceContext::GSSetShader(ID3D11GeometryShader* pShader, ID3D11ClassInstance* const*,
+                                UINT NumClassInstances) {
+    PROBE_TRACE("GSSetShader", "%p, %u", static_cast<void*>(pShader), NumClassInstances);
+    if (Rebind(bound_.gs, static_cast<GeometryShader*>(pShader)))
+        dirty_ |= kShaders;
+}
+
+void DeviceContext::PSSetShader(ID3D11PixelShader* pPixelShader, ID3D11ClassInstance* const*,
+                                UINT NumClassInstances) {
+    PROBE_TRACE("PSSetShader", "%p, %u", static_cast<void*>(pPixelShader), NumClassInstances);
+    if (Rebind(bound_.ps, static_cast<PixelShader*>(pPixelShader)))
+        dirty_ |= kShaders;
+}
+
+void DeviceContext::SetConstantBuffers(StageIndex stage, UINT start, UINT count,
+                                       ID3D11Buffer* const* buffers) {
+    // The platform ignores a call that reaches past the last slot.
+    if (start >= kConstantBufferSlots || count > kConstantBufferSlots - start)
+        return;
+    for (UINT i = 0; i < count; ++i) {
+        Buffer* buffer = buffers != nullptr ? static_cast<Buffer*>(buffers[i]) : nullptr;
+        if (buffer != nullptr && (buffer->desc().BindFlags & D3D11_BIND_CONSTANT_BUFFER) == 0)
+            buffer = nullptr;
+        if (Rebind(bound_.constantBuffers[stage][start + i], buffer))
+            dirty_ |= kConstantBuffers;
+    }
+}
+
+void DeviceContext::VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                         ID3D11Buffer* const* ppConstantBuffers) {
+    PROBE_TRACE("VSSetConstantBuffers", "%u, %u, %p", StartSlot, NumBuffers,
+                ppConstantBuffers != nullptr && NumBuffers > 0
+                    ? static_cast<void*>(ppConstantBuffers[0])
+                    : nullptr);
+    SetConstantBuffers(kVertexStage, StartSlot, NumBuffers, ppConstantBuffers);
+}
+
+void DeviceContext::GSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                         ID3D11Buffer* const* ppConstantBuffers) {
+    PROBE_TRACE("GSSetConstantBuffers", "%u, %u, %p", StartSlot, NumBuffers,
+                ppConstantBuffers != nullptr && NumBuffers > 0
+                    ? static_cast<void*>(ppConstantBuffers[0])
+                    : nullptr);
+    SetConstantBuffers(kGeometryStage, StartSlot, NumBuffers, ppConstantBuffers);
+}
+
+void DeviceContext::PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                         ID3D11Buffer* const* ppConstantBuffers) {
+    PROBE_TRACE("PSSetConstantBuffers", "%u, %u, %p", StartSlot, NumBuffers,
+                ppConstantBuffers != nullptr && NumBuffers > 0
+                    ? static_cast<void*>(ppConstantBuffers[0])
+                    : nullptr);
+    SetConstantBuffers(kPixelStage, StartSlot, NumBuffers, ppConstantBuffers);
+}
+
+void DeviceContext::IASetInputLayout(ID3D11InputLayout* pInputLayout) {
+    PROBE_TRACE("IASetInputLayout", "%p", static_cast<void*>(pInputLayout));
+    Rebind(bound_.inputLayout, pInputLayout);
+}
+
+void DeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology) {
+    PROBE_TRACE("IASetPrimitiveTopology", "%d", int(Topology));
+    switch (Topology) {
+    case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST:
+        bound_.mode = GL_POINTS;
+        break;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINELIST:
+        bound_.mode = GL_LINES;
+        break;
+    case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP:
+        bound_.mode = GL_LINE_STRIP;
+        break;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST:
+        bound_.mode = GL_TRIANGLES;
+        break;
+    case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP:
+        bound_.mode = GL_TRIANGLE_STRIP;
+        break;
+    default:
+        bound_.mode = GL_NONE;
+        break;
+    }
+}
+
+void DeviceContext::RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* pViewports) {
+    PROBE_TRACE("RSSetViewports", "%u, %p", NumViewports, static_cast<const void*>(pViewports));
+    if (NumViewports > kMaxViewports || (NumViewports > 0 && pViewports == nullptr))
+        return;
+    if (NumViewports == bound_.viewportCount &&
+        std::memcmp(bound_.viewports, pViewports, NumViewports * sizeof(D3D11_VIEWPORT)) == 0)
+        return;
+    bound_.viewportCount = NumViewports;
+    if (NumViewports > 0)
+        std::memcpy(bound_.viewports, pViewports, NumViewports * sizeof(D3D11_VIEWPORT));
+    dirty_ |= kViewports;
+}
+
+void DeviceContext::RSSetState(ID3D11RasterizerState* pRasterizerState) {
+    PROBE_TRACE("RSSetState", "%p", static_cast<void*>(pRasterizerState));
+    if (Rebind(bound_.rasterizer, static_cast<RasterizerState*>(pRasterizerState)))
+        dirty_ |= kRasterizer;
+}
+
+void DeviceContext::OMSetRenderTargets(UINT NumViews,
+                                       ID3D11RenderTargetView* const* ppRenderTargetViews,
+                                       ID3D11DepthStencilView* pDepthStencilView) {
+    PROBE_TRACE("OMSetRenderTargets", "%u, %p, %p", NumViews,
+                ppRenderTargetViews != nullptr && NumViews > 0
+                    ? static_cast<void*>(ppRenderTargetViews[0])
+                    : nullptr,
+                static_cast<void*>(pDepthStencilView));
+    if (NumViews > kMaxTargets)
+        return;
+    for (UINT i = 0; i < kMaxTargets; ++i) {
+        ID3D11RenderTargetView* view =
+            i < NumViews && ppRenderTargetViews != nullptr ? ppRenderTargetViews[i] : nullptr;
+        if (Rebind(bound_.targets[i], static_cast<RenderTargetView*>(view)))
+            dirty_ |= kTargets;
+    }
+    if (Rebind(bound_.depth, static_cast<DepthStencilView*>(pDepthStencilView)))
+        dirty_ |= kTargets;
+}
+
+void DeviceContext::OMSetBlendState(ID3D11BlendState* pBlendState, const FLOAT BlendFactor[4],
+                                    UINT SampleMask) {
+    PROBE_TRACE("OMSetBlendState", "%p, %p, 0x%x", static_cast<void*>(pBlendState),
+                static_cast<const void*>(BlendFactor), SampleMask);
+    if (Rebind(bound_.blend, static_cast<BlendState*>(pBlendState)))
+        dirty_ |= kBlend;
+    // A null factor means (1, 1, 1, 1), as on the platform.
+    static const FLOAT kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const FLOAT* factor = BlendFactor != nullptr ? BlendFactor : kOnes;
+    if (std::memcmp(bound_.blendFactor, factor, sizeof bound_.blendFactor) != 0) {
+        std::memcpy(bound_.blendFactor, factor, sizeof bound_.blendFactor);
+        dirty_ |= kBlendFactor;
+    }
+    bound_.sampleMask = SampleMask;
+}
+
+void DeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* pDepthStencilState,
+                                           UINT StencilRef) {
+    PROBE_TRACE("OMSetDepthStencilState", "%p, %u", static_cast<void*>(pDepthStencilState),
+                StencilRef);
+    if (Rebind(bound_.depthStencil, static_cast<DepthStencilState*>(pDepthStencilState)))
+        dirty_ |= kDepthStencil;
+    if (StencilRef != bound_.stencilRef) {
+        bound_.stencilRef = StencilRef;
+        dirty_ |= kDepthStencil;
+    }
+}
+
+void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
+    PROBE_TRACE("Draw", "%u, %u", VertexCount, StartVertexLocation);
+    // The platform drops the work of a removed device.
+    if (device_->lost())
+        return;
+    device_->MakeCurrent();
+    if ((dirty_ | device_->gl().disturbed) != 0)
+        Apply();
+    // The platform applies the sample mask to single-sample targets too; GL
+    // ignores it without multisampling, so a mask without sample 0 draws nothing.
+    if (!drawable_ || bound_.mode == GL_NONE || VertexCount == 0 || (bound_.sampleMask & 1) == 0)
+        return;
+    glDrawArrays(bound_.mode, GLint(StartVertexLocation), GLsizei(VertexCount));
+}
+
+void DeviceContext::Apply() {
+    GlCache& gl = device_->gl();
+    const unsigned dirty = dirty_;
+    const unsigned disturbed = gl.disturbed;
+    dirty_ = 0;
+    gl.disturbed = 0;
+    if (dirty & kShaders)
+        ApplyShaders();
+    if (dirty & kConstantBuffers)
+        ApplyConstantBuffers();
+    if (dirty & kViewports)
+        ApplyViewports();
+    if ((dirty & kRasterizer) || (disturbed & GlCache::kScissor))
+        ApplyRasterizer();
+    if ((dirty & kBlend) || (disturbed & GlCache::kColorMask))
+        ApplyBlend();
+    if (dirty & kBlendFactor)
+        glBlendColor(bound_.blendFactor[0], bound_.blendFactor[1], bound_.blendFactor[2],
+                     bound_.blendFactor[3]);
+    if ((dirty & kDepthStencil) || (disturbed & GlCache::kDepthStencilMask))
+        ApplyDepthStencil();
+    if (dirty & kTargets)
+        ApplyTargets();
+    bool target = bound_.depth != nullptr;
+    for (const RenderTargetView* view : bound_.targets)
+        target = target || view != nullptr;
+    // Without a vertex shader, a target or a viewport, the platform draws nothing.
+    drawable_ = bound_.vs != nullptr && target && bound_.viewportCount > 0;
+}
+
+void DeviceContext::ApplyShaders() {
+    const GLbitfield bits[kStageCount] = {GL_VERTEX_SHADER_BIT, GL_GEOMETRY_SHADER_BIT,
+                                          GL_FRAGMENT_SHADER_BIT};
+    const uint64_t serials[kStageCount] = {SerialOf(bound_.vs), SerialOf(bound_.gs),
+                                           SerialOf(bound_.ps)};
+    const GLuint programs[kStageCount] = {bound_.vs ? bound_.vs->program() : 0,
+                                          bound_.gs ? bound_.gs->program() : 0,
+                                          bound_.ps ? bound_.ps->program() : 0};
+    for (unsigned stage = 0; stage < kStageCount; ++stage) {
+        if (applied_.programs[stage] != serials[stage]) {
+            glUseProgramStages(pipeline_, bits[stage], programs[stage]);
+            applied_.programs[stage] = serials[stage];
+        }
+    }
+}
+
+void DeviceContext::ApplyConstantBuffers() {
+    for (unsigned stage = 0; stage < kStageCount; ++stage) {
+        for (UINT slot = 0; slot < kConstantBufferSlots; ++slot) {
+            const Buffer* buffer = bound_.constantBuffers[stage][slot];
+            const uint64_t serial = SerialOf(buffer);
+            if (applied_.constantBuffers[stage][slot] == serial)
+                continue;
+            glBindBufferBase(GL_UNIFORM_BUFFER, UniformBinding(StageIndex(stage), slot),
+                             buffer != nullptr ? buffer->name() : 0);
+            applied_.constantBuffers[stage][slot] = serial;
+        }
+    }
+}
+
+void DeviceContext::ApplyViewports() {
+    const UINT count = bound_.viewportCount;
+    if (count == 0)
+        return;
+    GLfloat rects[kMaxViewports * 4];
+    GLdouble ranges[kMaxViewports * 2];
+    for (UINT i = 0; i < count; ++i) {
+        const D3D11_VIEWPORT& v = bound_.viewports[i];
+        // With the upper-left clip origin GL's window rows run as D3D's do, so
+        // the rectangle carries over unchanged.
+        rects[4 * i + 0] = v.TopLeftX;
+        rects[4 * i + 1] = v.TopLeftY;
+        rects[4 * i + 2] = v.Width > 0.0f ? v.Width : 0.0f;
+        rects[4 * i + 3] = v.Height > 0.0f ? v.Height : 0.0f;
+        ranges[2 * i + 0] = v.MinDepth;
+        ranges[2 * i + 1] = v.MaxDepth;
+    }
+    glViewportArrayv(0, GLsizei(count), rects);
+    glDepthRangeArrayv(0, GLsizei(count), ranges);
+}
+
+void DeviceContext::ApplyRasterizer() {
+    const RasterizerState* state = bound_.rasterizer;
+    const GlRasterizer& r = state != nullptr ? state->gl() : DefaultRasterizer();
+    const uint64_t serial = SerialOf(state);
+    if (applied_.rasterizer != serial) {
+        applied_.rasterizer = serial;
+        glPolygonMode(GL_FRONT_AND_BACK, r.polygonMode);
+        if (r.cull) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(r.cullFace);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        glFrontFace(r.frontFace);
+        if (r.offset) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glEnable(GL_POLYGON_OFFSET_LINE);
+            if (device_->hasPolygonOffsetClamp())
+                glPolygonOffsetClamp(r.offsetFactor, r.offsetUnits, r.offsetClamp);
+            else
+                glPolygonOffset(r.offsetFactor, r.offsetUnits);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            glDisable(GL_POLYGON_OFFSET_LINE);
+        }
+        if (r.depthClamp)
+            glEnable(GL_DEPTH_CLAMP);
+        else
+            glDisable(GL_DEPTH_CLAMP);
+    }
+    device_->gl().SetScissor(r.scissor);
+}
+
+void DeviceContext::ApplyBlend() {
+    const BlendState* state = bound_.blend;
+    const GlBlend& b = state != nullptr ? state->gl() : DefaultBlend();
+    const uint64_t serial = SerialOf(state);
+    if (applied_.blend != serial) {
+        applied_.blend = serial;
+        if (b.alphaToCoverage)
+            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        else
+            glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        for (GLuint i = 0; i < kMaxTargets; ++i) {
+            const BlendTarget& t = b.targets[i];
+            if (t.enable) {
+                glEnablei(GL_BLEND, i);
+                glBlendFuncSeparatei(i, t.srcColor, t.dstColor, t.srcAlpha, t.dstAlpha);
+                glBlendEquationSeparatei(i, t.opColor, t.opAlpha);
+            } else {
+                glDisablei(GL_BLEND, i);
+            }
+        }
+    }
+    GlCache& gl = device_->gl();
+    for (unsigned i = 0; i < kMaxTargets; ++i)
+        gl.SetColorMask(i, b.targets[i].writeMask);
+}
+
+void DeviceContext::ApplyDepthStencil() {
+    const DepthStencilState* state = bound_.depthStencil;
+    const GlDepthStencil& d = state != nullptr ? state->gl() : DefaultDepthStencil();
+    const uint64_t serial = SerialOf(state);
+    if (applied_.depthStencil != serial || applied_.stencilRef != bound_.stencilRef) {
+        const bool changed = applied_.depthStencil != serial;
+        applied_.depthStencil = serial;
+        applied_.stencilRef = bound_.stencilRef;
+        if (changed) {
+            if (d.depthTest)
+                glEnable(GL_DEPTH_TEST);
+            else
+                glDisable(GL_DEPTH_TEST);
+            glDepthFunc(d.depthFunc);
+            if (d.stencilTest)
+                glEnable(GL_STENCIL_TEST);
+            else
+                glDisable(GL_STENCIL_TEST);
+            glStencilOpSeparate(GL_FRONT, d.front.fail, d.front.depthFail, d.front.pass);
+            glStencilOpSeparate(GL_BACK, d.back.fail, d.back.depthFail, d.back.pass);
+        }
+        glStencilFuncSeparate(GL_FRONT, d.front.func, GLint(bound_.stencilRef), d.readMask);
+        glStencilFuncSeparate(GL_BACK, d.back.func, GLint(bound_.stencilRef), d.readMask);
+    }
+    GlCache& gl = device_->gl();
+    gl.SetDepthMask(d.depthWrite);
+    gl.SetStencilWriteMasks(d.writeMask, d.writeMask);
+}
+
+void DeviceContext::ApplyTargets() {
+    GLenum drawBuffers[kMaxTargets];
+    UINT count = 0;
+    for (UINT i = 0; i < kMaxTargets; ++i) {
+        const RenderTargetView* view = bound_.targets[i];
+        const uint64_t serial = SerialOf(view);
+        if (applied_.targets[i] != serial) {
+            glNamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0 + i,
+                                      view != nullptr ? view->textureName() : 0,
+                                      view != nullptr ? view->level() : 0);
+            applied_.targets[i] = serial;
+        }
+        drawBuffers[i] = view != nullptr ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+        if (view != nullptr)
+            count = i + 1;
+    }
+    if (count == 0)
+        glNamedFramebufferDrawBuffer(framebuffer_, GL_NONE);
+    else
+        glNamedFramebufferDrawBuffers(framebuffer_, GLsizei(count), drawBuffers);
+
+    const DepthStencilView* depth = bound_.depth;
+    const uint64_t serial = SerialOf(depth);
+    if (applied_.depth != serial) {
+        if (applied_.depthAttachment != GL_NONE)
+            glNamedFramebufferTexture(framebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+        applied_.depthAttachment = GL_NONE;
+        if (depth != nullptr) {
+            glNamedFramebufferTexture(framebuffer_, depth->attachment(), depth->textureName(),
+                                      depth->level());
+            applied_.depthAttachment = depth->attachment();
+        }
+        applied_.depth = serial;
+    }
+}
+
+HRESULT DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType,
+                           UINT MapFlags, D3D11_MAPPED_SUBRESOURCE* pMappedResource) {
+    PROBE_TRACE("Map", "%p, %u, %d, 0x%x, %p", static_cast<void*>(pResource), Subresource,
+                int(MapType), MapFlags, static_cast<void*>(pMappedResource));
+    if (pMappedResource != nullptr)
+        *pMappedResource = D3D11_MAPPED_SUBRESOURCE{nullptr, 0, 0};
+    HRESULT hr = S_OK;
+    if (probe::hooks::Fault("Map", &hr))
+        return hr;
+    if (pResource == nullptr || pMappedResource == nullptr)
+        return E_INVALIDARG;
+    Buffer* buffer = ExactCast<Buffer>(pResource);
+    // The platform maps only CPU-accessible resources: here, dynamic buffers,
+    // which take WRITE_DISCARD (WRITE_NO_OVERWRITE on a constant buffer needs 11.1).
+    if (buffer == nullptr || Subresource != 0 || buffer->desc().Usage != D3D11_USAGE_DYNAMIC ||
+        MapType != D3D11_MAP_WRITE_DISCARD || (MapFlags & ~kMapFlagDoNotWait) != 0 ||
+        buffer->mapped())
+        return E_INVALIDARG;
+    if (device_->lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    pMappedResource->pData = buffer->BeginWrite();
+    pMappedResource->RowPitch = buffer->desc().ByteWidth;
+    pMappedResource->DepthPitch = buffer->desc().ByteWidth;
+    return S_OK;
+}
+
+void DeviceContext::Unmap(ID3D11Resource* pResource, UINT Subresource) {
+    PROBE_TRACE("Unmap", "%p, %u", static_cast<void*>(pResource), Subresource);
+    Buffer* buffer = ExactCast<Buffer>(pResource);
+    if (buffer == nullptr || Subresource != 0 || !buffer->mapped())
+        return;
+    const bool upload = !device_->lost();
+    if (upload)
+        device_->MakeCurrent();
+    buffer->EndWrite(upload);
+}
+
+void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetView,
+                                          const FLOAT ColorRGBA[4]) {
+    PROBE_TRACE("ClearRenderTargetView", "%p, {%g, %g, %g, %g}",
+                static_cast<void*>(pRenderTargetView), ColorRGBA ? double(ColorRGBA[0]) : 0.0,
+                ColorRGBA ? double(ColorRGBA[1]) : 0.0, ColorRGBA ? double(ColorRGBA[2]) : 0.0,
+                ColorRGBA ? double(ColorRGBA[3]) : 0.0);
+    if (pRenderTargetView == nullptr || ColorRGBA == nullptr || device_->lost())
+        return;
+    const auto* view = static_cast<RenderTargetView*>(pRenderTargetView);
+    device_->MakeCurrent();
+    device_->gl().PrepareColorClear();
+    const GLfloat color[4] = {ToUnorm8Step(ColorRGBA[0]), ToUnorm8Step(ColorRGBA[1]),
+                              ToUnorm8Step(ColorRGBA[2]), ToUnorm8Step(ColorRGBA[3])};
+    glClearNamedFramebufferfv(view->framebuffer(), GL_COLOR, 0, color);
+}
+
+void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilView,
+                                          UINT ClearFlags, FLOAT Depth, UINT8 Stencil) {
+    PROBE_TRACE("ClearDepthStencilView", "%p, 0x%x, %g, %u", static_cast<void*>(pDepthStencilView),
+                ClearFlags, double(Depth), unsigned(Stencil));
+    if (pDepthStencilView == nullptr || device_->lost())
+        return;
+    const auto* view = static_cast<DepthStencilView*>(pDepthStencilView);
+    const bool depth = (ClearFlags & D3D11_CLEAR_DEPTH) != 0;
+    const bool stencil = (ClearFlags & D3D11_CLEAR_STENCIL) != 0 && view->hasStencil();
+    if (!depth && !stencil)
+        return;
+    device_->MakeCurrent();
+    device_->gl().PrepareDepthStencilClear();
+    const GLfloat value = ClampDepth(Depth);
+    if (depth && stencil) {
+        glClearNamedFramebufferfi(view->framebuffer(), GL_DEPTH_STENCIL, 0, value, GLint(Stencil));
+    } else if (depth) {
+        glClearNamedFramebufferfv(view->framebuffer(), GL_DEPTH, 0, &value);
+    } else {
+        const GLint s = Stencil;
+        glClearNamedFramebufferiv(view->framebuffer(), GL_STENCIL, 0, &s);
+    }
+}
+
+void DeviceContext::Unbind() {
+    Rebind(bound_.vs, static_cast<VertexShader*>(nullptr));
+    Rebind(bound_.gs, static_cast<GeometryShader*>(nullptr));
+    Rebind(bound_.ps, static_cast<PixelShader*>(nullptr));
+    for (auto& stage : bound_.constantBuffers) {
+        for (Buffer*& buffer : stage)
+            Rebind(buffer, static_cast<Buffer*>(nullptr));
+    }
+    Rebind(bound_.inputLayout, static_cast<ID3D11InputLayout*>(nullptr));
+    Rebind(bound_.rasterizer, static_cast<RasterizerState*>(nullptr));
+    Rebind(bound_.blend, static_cast<BlendState*>(nullptr));
+    Rebind(bound_.depthStencil, static_cast<DepthStencilState*>(nullptr));
+    for (RenderTargetView*& view : bound_.targets)
+        Rebind(view, static_cast<RenderTargetView*>(nullptr));
+    Rebind(bound_.depth, static_cast<DepthStencilView*>(nullptr));
+}
+
+void DeviceContext::ClearState() {
+    PROBE_TRACE("ClearState", "%s", "");
+    Unbind();
+    // Back to the platform's defaults: no topology, no viewports, blend
+    // factor 1, full sample mask, stencil reference 0.
+    bound_.mode = GL_NONE;
+    bound_.viewportCount = 0;
+    for (FLOAT& f : bound_.blendFactor)
+        f = 1.0f;
+    bound_.sampleMask = 0xFFFFFFFFu;
+    bound_.stencilRef = 0;
+    dirty_ = kAll;
+}
+
+} // namespace gfx

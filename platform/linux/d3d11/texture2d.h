@@ -1,0 +1,62 @@
+// ID3D11Texture2D: an immutable-storage GL texture. Depth buffers and render
+// targets are made by the device; the swap chain's back buffer is one whose
+// lifetime the swap chain owns.
+#pragma once
+
+#include "platform/linux/d3d11/object.h"
+
+#include <epoxy/gl.h>
+
+namespace gfx {
+
+struct FormatInfo {
+    DXGI_FORMAT format;
+    GLenum internalFormat;
+    bool depth;
+    bool stencil;
+};
+
+// The formats that textures and views can have here, or null.
+const FormatInfo* FindFormat(int32_t format);
+// The mip chain length of a full chain for this size.
+UINT FullMipCount(UINT width, UINT height);
+
+class Texture2D final : public Child<ID3D11Texture2D> {
+  public:
+    static HRESULT Validate(const D3D11_TEXTURE2D_DESC* desc,
+                            const D3D11_SUBRESOURCE_DATA* initial);
+    // Needs a valid description and the device's context current.
+    static Texture2D* Create(Device* device, const D3D11_TEXTURE2D_DESC& desc,
+                             const D3D11_SUBRESOURCE_DATA* initial);
+    // A back buffer: no reference is handed out yet, and while any is, the
+    // texture holds one on its owner, as a back buffer keeps its swap chain.
+    static Texture2D* CreateBackBuffer(Device* device, IUnknown* owner,
+                                       const D3D11_TEXTURE2D_DESC& desc);
+    // Gives a back buffer new storage of a new size or format (ResizeBuffers).
+    void ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc);
+    // Deletes a back buffer that nothing references any more.
+    void DestroyOwned() { delete this; }
+
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* pDesc) override;
+
+    const D3D11_TEXTURE2D_DESC& desc() const { return desc_; }
+    const FormatInfo& format() const { return *format_; }
+    GLuint name() const { return name_; }
+
+  protected:
+    bool Answers(REFIID riid) const override;
+
+  private:
+    Texture2D(Device* device, const D3D11_TEXTURE2D_DESC& desc, IUnknown* owner, ULONG refs);
+    ~Texture2D() override;
+    void AllocateStorage();
+
+    D3D11_TEXTURE2D_DESC desc_;
+    const FormatInfo* format_;
+    IUnknown* const owner_;
+    GLuint name_ = 0;
+};
+
+} // namespace gfx

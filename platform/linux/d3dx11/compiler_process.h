@@ -1,0 +1,52 @@
+// The layer's side of its compiler process, korvex-shaderc. One long-lived
+// child, started on the first compile, runs every compile, so that a shader
+// that crashes glslang, loops or eats memory costs that child and never the
+// program. A dead or stuck child fails its compile and is replaced on the next.
+#pragma once
+
+#include "platform/linux/d3dx11/request.h"
+
+#include <cstdint>
+#include <string>
+
+namespace d3dx11 {
+
+struct CompilerLimits {
+    unsigned timeoutMs = 10000;        // wall-clock time of one compile
+    unsigned cpuSeconds = 10;          // CPU time of one compile (RLIMIT_CPU)
+    uint64_t memoryBytes = 1ull << 30; // the child's address space (RLIMIT_AS)
+};
+
+enum class CompilerOutcome {
+    kAnswered,    // the child answered; see result
+    kUnavailable, // korvex-shaderc could not be started
+    kDied,        // the child ended in the middle of the compile
+    kTimedOut,    // the compile ran past its wall-clock time; the child was killed
+    kBroken,      // the child's answer was malformed; the child was killed
+};
+
+struct CompilerReply {
+    CompilerOutcome outcome = CompilerOutcome::kUnavailable;
+    shaderc::Result result; // when answered
+    std::string failure;    // otherwise: what happened, for the error blob
+};
+
+// Runs one compile in the child, starting the child first if none is running.
+// Thread-safe: compiles are serialised.
+CompilerReply RunCompile(const shaderc::Request& request);
+
+// Where korvex-shaderc is looked for: $KORVEX_SHADERC, or beside the running
+// executable.
+std::string CompilerPath();
+
+// Test controls. New limits apply from the next child on, so setting them
+// stops the running child.
+void SetCompilerLimits(const CompilerLimits& limits);
+CompilerLimits GetCompilerLimits();
+// The running child's process id, or 0.
+int CompilerPid();
+// Ends the child (closing its socket, then killing it if it lingers) and reaps
+// it. Also runs at exit.
+void StopCompiler();
+
+} // namespace d3dx11

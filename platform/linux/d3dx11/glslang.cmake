@@ -1,0 +1,34 @@
+# glslang, as the targets glslang::glslang, glslang::SPIRV and
+# glslang::glslang-default-resource-limits, and SPIRV-Cross's C API as
+# PkgConfig::SPIRV_CROSS_C.
+#
+# NOTE: Debian's glslang-dev installs a CMake config that also imports
+# glslangValidator and spirv-remap from glslang-tools, and that fails to load
+# when those programs are absent. Without them the same targets are made here
+# from the installed static libraries.
+find_package(Threads REQUIRED)
+find_program(KORVEX_GLSLANG_VALIDATOR glslangValidator)
+if(KORVEX_GLSLANG_VALIDATOR)
+  find_package(glslang CONFIG REQUIRED)
+elseif(NOT TARGET glslang::glslang)
+  foreach(lib glslang MachineIndependent OSDependent GenericCodeGen OGLCompiler SPIRV
+              glslang-default-resource-limits SPIRV-Tools-opt SPIRV-Tools)
+    find_library(KORVEX_LIB_${lib} NAMES ${lib} REQUIRED)
+  endforeach()
+  find_path(KORVEX_GLSLANG_INCLUDE glslang/Public/ShaderLang.h REQUIRED)
+  add_library(glslang::glslang STATIC IMPORTED)
+  set_target_properties(glslang::glslang PROPERTIES
+    IMPORTED_LOCATION ${KORVEX_LIB_glslang}
+    INTERFACE_INCLUDE_DIRECTORIES ${KORVEX_GLSLANG_INCLUDE}
+    INTERFACE_LINK_LIBRARIES "${KORVEX_LIB_MachineIndependent};${KORVEX_LIB_OSDependent};${KORVEX_LIB_GenericCodeGen};${KORVEX_LIB_OGLCompiler};${KORVEX_LIB_MachineIndependent};Threads::Threads")
+  add_library(glslang::SPIRV STATIC IMPORTED)
+  set_target_properties(glslang::SPIRV PROPERTIES
+    IMPORTED_LOCATION ${KORVEX_LIB_SPIRV}
+    INTERFACE_LINK_LIBRARIES "${KORVEX_LIB_SPIRV-Tools-opt};${KORVEX_LIB_SPIRV-Tools};glslang::glslang")
+  add_library(glslang::glslang-default-resource-limits STATIC IMPORTED)
+  set_target_properties(glslang::glslang-default-resource-limits PROPERTIES
+    IMPORTED_LOCATION ${KORVEX_LIB_glslang-default-resource-limits}
+    INTERFACE_LINK_LIBRARIES glslang::glslang)
+endif()
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SPIRV_CROSS_C REQUIRED IMPORTED_TARGET spirv-cross-c-shared)

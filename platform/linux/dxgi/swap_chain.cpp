@@ -1,0 +1,325 @@
+#include "platform/linux/dxgi/swap_chain.h"
+
+#include "platform/linux/d3d11/device.h"
+#include "platform/linux/d3d11/texture2d.h"
+#include "platform/linux/win32/seam.h"
+
+#include <algorithm>
+
+namespace gfx {
+
+namespace {
+
+constexpr UINT kMaxBuffers = 16;    // DXGI_MAX_SWAP_CHAIN_BUFFERS
+constexpr UINT kMaxSize = 16384;    // the largest texture at feature level 11_0
+constexpr UINT kKnownUsage = 0x7F0; // DXGI_USAGE_SHADER_INPUT .. DXGI_USAGE_UNORDERED_ACCESS
+constexpr UINT kKnownFlags =
+    DXGI_SWAP_CHAIN_FLAG_NONPREROTATED | DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+constexpr UINT kPresentDoNotSequence = 0x2; // DXGI_PRESENT_DO_NOT_SEQUENCE
+constexpr UINT kPresentRestart = 0x4;       // DXGI_PRESENT_RESTART
+
+std::vector<SwapChain*>& Live() {
+    static std::vector<SwapChain*> live;
+    return live;
+}
+
+bool IsBackBufferFormat(DXGI_FORMAT format) {
+    return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM;
+}
+
+bool IsFlip(DXGI_SWAP_EFFECT effect) {
+    return effect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL || effect == DXGI_SWAP_EFFECT_FLIP_DISCARD;
+}
+
+// The platform's buffer counts: 1 to 16, and at least 2 for the flip model.
+bool IsBufferCount(UINT count, DXGI_SWAP_EFFECT effect) {
+    return count >= (IsFlip(effect) ? 2u : 1u) && count <= kMaxBuffers;
+}
+
+// A zero width or height stands for the client area's, as on the platform;
+// a minimised window's empty client area still gives a one-pixel buffer.
+void ResolveSize(HWND window, UINT* width, UINT* height) {
+    int clientWidth = 0;
+    int clientHeight = 0;
+    if (SDL_Window* sdl = win32::SdlWindowOf(window))
+        SDL_GetWindowSize(sdl, &clientWidth, &clientHeight);
+    if (*width == 0)
+        *width = UINT(std::max(clientWidth, 1));
+    if (*height == 0)
+        *height = UINT(std::max(clientHeight, 1));
+}
+
+D3D11_TEXTURE2D_DESC BackBufferDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
+    D3D11_TEXTURE2D_DESC texture{};
+    texture.Width = desc.BufferDesc.Width;
+    texture.Height = desc.BufferDesc.Height;
+    texture.MipLevels = 1;
+    texture.ArraySize = 1;
+    texture.Format = desc.BufferDesc.Format;
+    texture.SampleDesc = {1, 0};
+    texture.Usage = D3D11_USAGE_DEFAULT;
+    texture.BindFlags = (desc.BufferUsage & DXGI_USAGE_RENDER_TARGET_OUTPUT) != 0
+                            ? UINT(D3D11_BIND_RENDER_TARGET)
+                            : 0u;
+    return texture;
+}
+
+} // namespace
+
+HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc) {
+    if (desc == nullptr)
+        return E_INVALIDARG;
+    const DXGI_MODE_DESC& mode = desc->BufferDesc;
+    if (mode.Width > kMaxSize || mode.Height > kMaxSize)
+        return E_INVALIDARG;
+    if (Raw(mode.Format) != DXGI_FORMAT_R8G8B8A8_UNORM &&
+        Raw(mode.Format) != DXGI_FORMAT_B8G8R8A8_UNORM)
+        return E_INVALIDARG;
+    // 0/0 stands for "any rate"; a rate over zero means nothing.
+    if (mode.RefreshRate.Denominator == 0 && mode.RefreshRate.Numerator != 0)
+        return E_INVALIDARG;
+    if (Raw(mode.ScanlineOrdering) < DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED ||
+        Raw(mode.ScanlineOrdering) > DXGI_MODE_SCANLINE_ORDER_LOWER_FIELD_FIRST)
+        return E_INVALIDARG;
+    if (Raw(mode.Scaling) < DXGI_MODE_SCALING_UNSPECIFIED ||
+        Raw(mode.Scaling) > DXGI_MODE_SCALING_STRETCHED)
+        return E_INVALIDARG;
+    // Multisampled back buffers are not built: the program uses none.
+    if (desc->SampleDesc.Count != 1 || desc->SampleDesc.Quality != 0)
+        return E_INVALIDARG;
+    if ((desc->BufferUsage & ~kKnownUsage) != 0)
+        return E_INVALIDARG;
+    switch (Raw(desc->SwapEffect)) {
+    case DXGI_SWAP_EFFECT_DISCARD:
+    case DXGI_SWAP_EFFECT_SEQUENTIAL:
+    case DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL:
+    case DXGI_SWAP_EFFECT_FLIP_DISCARD:
+        break;
+    default:
+        return E_INVALIDARG;
+    }
+    if (!IsBufferCount(desc->BufferCount, desc->SwapEffect))
+        return E_INVALIDARG;
+    if ((desc->Flags & ~kKnownFlags) != 0)
+        return E_INVALIDARG;
+    if (win32::SdlWindowOf(desc->OutputWindow) == nullptr)
+        return E_INVALIDARG;
+    return S_OK;
+}
+
+SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
+    : Child(device), desc_(desc) {
+    ResolveSize(desc_.OutputWindow, &desc_.BufferDesc.Width, &desc_.BufferDesc.Height);
+    backBuffer_ = Texture2D::CreateBackBuffer(device, this, BackBufferDesc(desc_));
+    glCreateFramebuffers(1, &framebuffer_);
+    glNamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0, backBuffer_->name(), 0);
+    glNamedFramebufferReadBuffer(framebuffer_, GL_COLOR_ATTACHMENT0);
+    // DXGI's window association: Alt+Enter toggles full screen.
+    win32::SetAltEnterHandler(desc_.OutputWindow, &SwapChain::ToggleFullscreen, this);
+    Live().push_back(this);
+}
+
+SwapChain::~SwapChain() {
+    Live().erase(std::find(Live().begin(), Live().end(), this));
+    win32::SetAltEnterHandler(desc_.OutputWindow, nullptr, nullptr);
+    // The platform wants a swap chain windowed before its release; one that is
+    // still full screen gives the window back here, but without a WM_SIZE from
+    // inside: the window procedure must not meet a swap chain being destroyed.
+    // The size change reaches it later, as an ordinary event.
+    if (SDL_Window* window = win32::SdlWindowOf(desc_.OutputWindow)) {
+        if (Fullscreen())
+            LeaveFullscreen(window);
+    }
+    device_->MakeCurrent();
+    glDeleteFramebuffers(1, &framebuffer_);
+    backBuffer_->DestroyOwned();
+}
+
+SwapChain* SwapChain::Current() {
+    return Live().empty() ? nullptr : Live().back();
+}
+
+bool SwapChain::Answers(REFIID riid) const {
+    return IsOneOf(
+        riid, {&IID_IDXGISwapChain, &IID_IDXGIDeviceSubObject, &IID_IDXGIObject, &IID_IUnknown});
+}
+
+HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
+    PROBE_TRACE("Present", "%u, 0x%x", SyncInterval, Flags);
+    HRESULT hr = S_OK;
+    if (probe::hooks::Fault("Present", &hr))
+        return hr;
+    if (SyncInterval > 4 ||
+        (Flags & ~UINT(DXGI_PRESENT_TEST | kPresentDoNotSequence | kPresentRestart)) != 0)
+        return DXGI_ERROR_INVALID_CALL;
+    Device* device = device_;
+    device->PollReset();
+    // After any loss the platform's Present answers "removed";
+    // GetDeviceRemovedReason tells why.
+    if (device->lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    // A minimised or hidden window is occluded: nothing is presented.
+    if (win32::IsWindowOccluded(desc_.OutputWindow))
+        return DXGI_STATUS_OCCLUDED;
+    // A test present presents nothing and answers what a real one would.
+    if ((Flags & DXGI_PRESENT_TEST) != 0)
+        return S_OK;
+    SDL_Window* window = win32::SdlWindowOf(desc_.OutputWindow);
+    if (window == nullptr)
+        return DXGI_ERROR_INVALID_CALL;
+
+    device->MakeCurrent();
+    if (swapInterval_ != int(SyncInterval)) {
+        // Not fatal: some GLX servers have no swap control and never throttle.
+        SDL_GL_SetSwapInterval(int(SyncInterval));
+        swapInterval_ = int(SyncInterval);
+    }
+    device->gl().PrepareBlit();
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
+    const GLint width = GLint(desc_.BufferDesc.Width);
+    const GLint height = GLint(desc_.BufferDesc.Height);
+    // Rows run top first in the back buffer and bottom first in the window;
+    // a buffer of another size than the window is stretched, as the
+    // platform's blit model does.
+    glBlitNamedFramebuffer(framebuffer_, 0, 0, 0, width, height, 0, windowHeight, windowWidth, 0,
+                           GL_COLOR_BUFFER_BIT,
+                           width == windowWidth && height == windowHeight ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(window);
+    probe_state::Presented(this);
+    return S_OK;
+}
+
+HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {
+    PROBE_TRACE("GetBuffer", "%u", Buffer);
+    if (ppSurface != nullptr)
+        *ppSurface = nullptr;
+    HRESULT hr = S_OK;
+    if (probe::hooks::Fault("GetBuffer", &hr))
+        return hr;
+    if (ppSurface == nullptr)
+        return DXGI_ERROR_INVALID_CALL;
+    // With a discard swap effect only buffer 0 can be reached, as on the platform.
+    if (Buffer != 0)
+        return DXGI_ERROR_INVALID_CALL;
+    return backBuffer_->QueryInterface(riid, ppSurface);
+}
+
+bool SwapChain::Fullscreen() const {
+    SDL_Window* window = win32::SdlWindowOf(desc_.OutputWindow);
+    return fullscreen_ && window != nullptr &&
+           (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SwapChain::LeaveFullscreen(SDL_Window* window) {
+    SDL_SetWindowFullscreen(window, 0);
+    fullscreen_ = false;
+    // Windows gives the window back its windowed size; SDL's offscreen
+    // driver keeps the full-screen size, so restore it.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (windowedWidth_ > 0 && (width != windowedWidth_ || height != windowedHeight_))
+        SDL_SetWindowSize(window, windowedWidth_, windowedHeight_);
+}
+
+HRESULT SwapChain::SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) {
+    PROBE_TRACE("SetFullscreenState", "%d, %p", Fullscreen, static_cast<void*>(pTarget));
+    HRESULT hr = S_OK;
+    if (probe::hooks::Fault("SetFullscreenState", &hr))
+        return hr;
+    // There are no IDXGIOutput objects here: full screen is on the window's display.
+    if (pTarget != nullptr)
+        return E_INVALIDARG;
+    const HWND hwnd = desc_.OutputWindow;
+    SDL_Window* window = win32::SdlWindowOf(hwnd);
+    if (window == nullptr)
+        return DXGI_ERROR_INVALID_CALL;
+    const bool want = Fullscreen != FALSE;
+    if (want == this->Fullscreen())
+        return S_OK;
+    if (want) {
+        SDL_GetWindowSize(window, &windowedWidth_, &windowedHeight_);
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            return DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
+        fullscreen_ = true;
+    } else {
+        LeaveFullscreen(window);
+    }
+    // Windows sends WM_SIZE from inside SetFullscreenState; the window
+    // procedure may resize this swap chain's buffers before the call returns.
+    AddRef();
+    win32::SyncWindowSize(hwnd);
+    Release();
+    return S_OK;
+}
+
+HRESULT SwapChain::GetFullscreenState(BOOL* pFullscreen, IDXGIOutput** ppTarget) {
+    PROBE_TRACE("GetFullscreenState", "%p, %p", static_cast<void*>(pFullscreen),
+                static_cast<void*>(ppTarget));
+    if (ppTarget != nullptr)
+        *ppTarget = nullptr;
+    HRESULT hr = S_OK;
+    if (probe::hooks::Fault("GetFullscreenState", &hr))
+        return hr;
+    if (pFullscreen != nullptr)
+        *pFullscreen = Fullscreen() ? TRUE : FALSE;
+    return S_OK;
+}
+
+void SwapChain::ToggleFullscreen(void* self) {
+    auto* swapChain = static_cast<SwapChain*>(self);
+    BOOL fullscreen = FALSE;
+    swapChain->GetFullscreenState(&fullscreen, nullptr);
+    swapChain->SetFullscreenState(!fullscreen, nullptr);
+}
+
+HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI_FORMAT NewFormat,
+                                 UINT SwapChainFlags) {
+    PROBE_TRACE("ResizeBuffers", "%u, %u, %u, %d, 0x%x", BufferCount, Width, Height, int(NewFormat),
+                SwapChainFlags);
+    HRESULT hr = S_OK;
+    if (probe::hooks::Fault("ResizeBuffers", &hr))
+        return hr;
+    // The platform refuses while anything references a back buffer: the
+    // texture itself, a view of it, or such a view bound to the context
+    // (views hold the texture, the context holds the views).
+    if (backBuffer_->refs() != 0)
+        return DXGI_ERROR_INVALID_CALL;
+    // Count 0 and DXGI_FORMAT_UNKNOWN keep the current ones.
+    const UINT count = BufferCount != 0 ? BufferCount : desc_.BufferCount;
+    const DXGI_FORMAT format =
+        NewFormat != DXGI_FORMAT_UNKNOWN ? NewFormat : desc_.BufferDesc.Format;
+    if (!IsBufferCount(count, desc_.SwapEffect) || !IsBackBufferFormat(format) ||
+        (SwapChainFlags & ~kKnownFlags) != 0 || Width > kMaxSize || Height > kMaxSize)
+        return E_INVALIDARG;
+    if (device_->lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    UINT width = Width;
+    UINT height = Height;
+    ResolveSize(desc_.OutputWindow, &width, &height);
+    desc_.BufferCount = count;
+    desc_.BufferDesc.Format = format;
+    desc_.BufferDesc.Width = width;
+    desc_.BufferDesc.Height = height;
+    desc_.Flags = SwapChainFlags;
+    device_->MakeCurrent();
+    backBuffer_->ReplaceStorage(BackBufferDesc(desc_));
+    glNamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0, backBuffer_->name(), 0);
+    return S_OK;
+}
+
+bool SwapChain::ReadBackBuffer(int* width, int* height, std::vector<unsigned char>* rgba) {
+    if (device_->lost())
+        return false;
+    *width = int(desc_.BufferDesc.Width);
+    *height = int(desc_.BufferDesc.Height);
+    rgba->resize(size_t(*width) * size_t(*height) * 4);
+    device_->MakeCurrent();
+    glGetTextureImage(backBuffer_->name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(rgba->size()),
+                      rgba->data());
+    return true;
+}
+
+} // namespace gfx

@@ -1,0 +1,66 @@
+// IDXGISwapChain on the device's GL context. The back buffer is an RGBA8
+// texture attached to a framebuffer of the swap chain's own; Present blits it,
+// flipped, to the window's default framebuffer and swaps. Rows in the back
+// buffer lie in D3D's order (top row first), so the flip happens only here.
+#pragma once
+
+#include "platform/linux/d3d11/object.h"
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+struct SDL_Window;
+
+namespace gfx {
+
+class Texture2D;
+
+// Checks a swap-chain description as the platform does. S_OK or E_INVALIDARG.
+HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc);
+
+class SwapChain final : public Child<IDXGISwapChain> {
+  public:
+    // Needs a valid description, a live window and the device's context current.
+    SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc);
+
+    HRESULT STDMETHODCALLTYPE Present(UINT SyncInterval, UINT Flags) override;
+    HRESULT STDMETHODCALLTYPE GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) override;
+    HRESULT STDMETHODCALLTYPE SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) override;
+    HRESULT STDMETHODCALLTYPE GetFullscreenState(BOOL* pFullscreen,
+                                                 IDXGIOutput** ppTarget) override;
+    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT BufferCount, UINT Width, UINT Height,
+                                            DXGI_FORMAT NewFormat, UINT SwapChainFlags) override;
+
+    // The back buffer as RGBA8, top row first, for the probe.
+    bool ReadBackBuffer(int* width, int* height, std::vector<unsigned char>* rgba);
+
+    // The most recently created live swap chain, for the probe.
+    static SwapChain* Current();
+
+  protected:
+    bool Answers(REFIID riid) const override;
+
+  private:
+    ~SwapChain() override;
+    static void ToggleFullscreen(void* self);
+    bool Fullscreen() const;
+    // Leaves full screen and gives the window back its windowed size.
+    void LeaveFullscreen(SDL_Window* window);
+
+    DXGI_SWAP_CHAIN_DESC desc_;
+    Texture2D* backBuffer_ = nullptr; // owned; counted references keep this swap chain alive
+    GLuint framebuffer_ = 0;
+    bool fullscreen_ = false;
+    int windowedWidth_ = 0;
+    int windowedHeight_ = 0;
+    int swapInterval_ = 0;
+};
+
+// The probe's side of presenting: counts the frame and, while a test keeps
+// presented frames, reads it back.
+namespace probe_state {
+void Presented(SwapChain* swapChain);
+} // namespace probe_state
+
+} // namespace gfx

@@ -1,0 +1,81 @@
+// Records and helpers shared by the files of the windowing half. Internal to
+// platform/linux/win32: everything is process-wide, fixed-size and used from
+// the program's one thread.
+#pragma once
+
+#include "platform/linux/include/win32.h"
+
+#include <SDL2/SDL.h>
+
+namespace win32::detail {
+
+constexpr int kMaxClasses = 16;
+constexpr int kMaxWindows = 16;
+constexpr int kMaxClassName = 256; // Windows limits class names to 256 characters
+
+// Error codes that win32.h does not declare.
+constexpr DWORD kErrorNotEnoughQuota = 1816;
+
+struct ClassRecord {
+    bool used;
+    ATOM atom;
+    WCHAR name[kMaxClassName];
+    WNDCLASSW wc; // wc.lpszClassName points at name
+    int windows;  // live windows of this class, those being destroyed included
+};
+
+struct WindowRecord {
+    bool used;
+    bool destroying; // inside DestroyWindow: WM_DESTROY or WM_NCDESTROY is running
+    uint16_t generation;
+    int classIndex;
+    WNDPROC proc;
+    SDL_Window* sdl;
+    uint32_t sdlId;
+    bool visible;   // WS_VISIBLE: what ShowWindow last made of it
+    bool mapped;    // on screen, as far as the driver has told
+    bool minimized; // iconic
+    bool sizeSent;  // the last WM_SIZE sent, for deduplication
+    WPARAM sentKind;
+    int sentWidth;
+    int sentHeight;
+    void (*altEnter)(void* user);
+    void* altEnterUser;
+};
+
+extern ClassRecord classes[kMaxClasses];
+extern WindowRecord windows[kMaxWindows];
+
+// The record behind a live handle (one being destroyed included), or null.
+WindowRecord* WindowOf(HWND window);
+HWND HandleOf(const WindowRecord& record);
+bool IsSdlMaximized(const WindowRecord* record);
+HWND WindowBySdlId(uint32_t id);
+
+// Calls the window procedure now, as SendMessage does: 0 for a dead handle.
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Sends WM_SIZE if the client size or the minimised/maximised kind differs
+// from the last WM_SIZE sent.
+void SendSizeIfChanged(HWND window);
+
+// SDL_Init on first need. False, with the last error set, if SDL cannot start.
+bool EnsureSdl();
+bool SdlStarted();
+// The driver has no window manager behind it (offscreen, dummy), so SDL never
+// reports minimising: the probe then sends the events a real driver would.
+bool DriverWithoutWindowManager();
+
+// timeGetTime without its trace entry, for message times.
+uint32_t Milliseconds();
+
+// Moves SDL's pending events into messages: window events reach the window
+// procedure at once (as sent messages), keys join the input queue.
+void PumpSdlEvents();
+// Drops queued messages of a window that is going away.
+void DropMessagesFor(HWND window);
+
+// Probe and process-end resets.
+void ResetMessages();
+void ResetWindowsAndClasses();
+
+} // namespace win32::detail

@@ -1,0 +1,41 @@
+// What the windowing half offers beyond the Win32 calls and the seam: the
+// module instance, icon images for LoadIconW, the pieces of the process
+// entry and the text conversions. Internal to the layer, its entry and tests.
+#pragma once
+
+#include "platform/linux/include/win32.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace win32 {
+
+// The handle wWinMain receives: an opaque non-null value of the layer's own.
+HINSTANCE ModuleInstance();
+
+// Makes icon resource `id` available to LoadIconW: `rgba` holds width * height
+// pixels, four bytes each in the order R, G, B, A, top row first. The pixels are
+// copied. Several images may be given for one id, as an icon group holds
+// several sizes; the window icon uses the largest. False for bad arguments or
+// a full table.
+bool RegisterIconImage(int id, const uint8_t* rgba, int width, int height);
+
+// Windows' lpCmdLine: the arguments after the program's name, joined with
+// spaces and quoted as CommandLineToArgvW would split them back.
+std::wstring CommandLineFromArgs(int argc, const char* const* argv);
+
+// Ends SDL at process exit, after wWinMain has returned.
+void ShutdownAtExit();
+
+// UTF-32 (or UTF-16 surrogate pairs) to UTF-8 into a fixed buffer, always
+// terminated and never cut inside a character. Returns the bytes written,
+// without the terminator. Characters that are not valid become U+FFFD.
+size_t Utf8FromWide(const wchar_t* text, char* out, size_t capacity);
+// UTF-8 to wide characters; bytes that are not valid UTF-8 become U+FFFD.
+std::wstring WideFromUtf8(const char* text);
+
+// The winmm clock from a CLOCK_MONOTONIC reading: milliseconds modulo 2^32.
+uint32_t MillisecondsOf(int64_t seconds, int64_t nanoseconds);
+
+} // namespace win32

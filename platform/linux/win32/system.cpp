@@ -1,0 +1,181 @@
+// kernel32 and winmm: the last-error code, processor features, Sleep, the
+// millisecond clock and the debug channel; and SDL's lazy start.
+#include "platform/linux/include/win32.h"
+#include "platform/linux/probe/hooks.h"
+#include "platform/linux/win32/internal.h"
+#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/text.h"
+
+#include <cerrno>
+#include <cpuid.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <cstdio>
+#include <ctime>
+#include <sched.h>
+
+namespace {
+
+// GetLastError is per thread on Windows.
+thread_local DWORD lastError = ERROR_SUCCESS;
+
+// The instance handle points at this; its value means nothing.
+char moduleTag;
+
+// Marks a loaded shared object as never to be unloaded.
+int PinLoadedObject(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+bool CpuidEdxBit(unsigned bit) {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return false;
+    return (edx >> bit) & 1u;
+}
+
+} // namespace
+
+namespace win32 {
+
+HINSTANCE ModuleInstance() {
+    return reinterpret_cast<HINSTANCE>(&moduleTag);
+}
+
+uint32_t MillisecondsOf(int64_t seconds, int64_t nanoseconds) {
+    // Unsigned arithmetic wraps modulo 2^32 as timeGetTime does (every ~49.7 days).
+    uint64_t ms =
+        static_cast<uint64_t>(seconds) * 1000u + static_cast<uint64_t>(nanoseconds) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+void ShutdownAtExit() {
+    detail::ResetWindowsAndClasses();
+    detail::ResetMessages();
+    if (!detail::SdlStarted())
+        return;
+    // NOTE: SDL_Quit unloads the GL driver, whose allocations would then look
+    // leaked to a leak checker at exit; the process ends next anyway, so the
+    // loaded libraries stay.
+    dl_iterate_phdr(PinLoadedObject, nullptr);
+    SDL_GL_UnloadLibrary(); // the process-long load of EnsureSdl
+    SDL_Quit();
+}
+
+} // namespace win32
+
+namespace win32::detail {
+
+bool SdlStarted() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+}
+
+bool EnsureSdl() {
+    if (SdlStarted())
+        return true;
+    // NOTE: a Windows GUI program has no SIGINT handling, and SDL's handler
+    // would turn Ctrl+C into an SDL_QUIT that nothing reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // WM_CLOSE and WM_QUIT say when the program ends; SDL's own quit event on
+    // the last window's close is not wanted.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    // Keys arrive as key events; text input and drops are not used and would
+    // only fill the queue (drop events even carry allocated strings).
+    SDL_StopTextInput();
+    SDL_EventState(SDL_DROPFILE, SDL_IGNORE);
+    SDL_EventState(SDL_DROPTEXT, SDL_IGNORE);
+    // NOTE: the GL library stays loaded for the process. SDL otherwise unloads
+    // it (and the GL driver) with the last GL window and loads it again with
+    // the next one, which is slow and leaves the driver's one-time allocations
+    // unreachable. A failure here shows itself when a window is created.
+    SDL_GL_LoadLibrary(nullptr);
+    return true;
+}
+
+uint32_t Milliseconds() {
+    uint32_t ms = 0;
+    if (probe::hooks::ClockOverride(&ms))
+        return ms;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return win32::MillisecondsOf(now.tv_sec, now.tv_nsec);
+}
+
+bool DriverWithoutWindowManager() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 ||
+           SDL_strcmp(driver, "dummy") == 0;
+}
+
+} // namespace win32::detail
+
+extern "C" {
+
+DWORD WINAPI GetLastError(void) {
+    return lastError;
+}
+
+void WINAPI SetLastError(DWORD dwErrCode) {
+    lastError = dwErrCode;
+}
+
+BOOL WINAPI IsProcessorFeaturePresent(DWORD ProcessorFeature) {
+    PROBE_TRACE("IsProcessorFeaturePresent", "%u", ProcessorFeature);
+    int32_t code = 0;
+    if (probe::hooks::Fault("IsProcessorFeaturePresent", &code))
+        return FALSE;
+    // CPUID leaf 1, EDX: bit 25 is SSE, bit 26 is SSE2.
+    switch (ProcessorFeature) {
+    case PF_XMMI_INSTRUCTIONS_AVAILABLE:
+        return CpuidEdxBit(25) ? TRUE : FALSE;
+    case PF_XMMI64_INSTRUCTIONS_AVAILABLE:
+        return CpuidEdxBit(26) ? TRUE : FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+void WINAPI Sleep(DWORD dwMilliseconds) {
+    PROBE_TRACE("Sleep", "%u", dwMilliseconds);
+    if (probe::hooks::SleepRecorded(dwMilliseconds))
+        return;
+    if (dwMilliseconds == 0) {
+        // Sleep(0) gives up the rest of the time slice.
+        sched_yield();
+        return;
+    }
+    timespec left{static_cast<time_t>(dwMilliseconds / 1000),
+                  static_cast<long>(dwMilliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+DWORD WINAPI timeGetTime(void) {
+    PROBE_TRACE("timeGetTime", "%s", "");
+    return win32::detail::Milliseconds();
+}
+
+void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
+    char traced[256];
+    PROBE_TRACE("OutputDebugStringW", "%s",
+                win32::detail::TraceText(lpOutputString, traced, sizeof traced));
+    if (lpOutputString == nullptr)
+        return;
+    // The platform's debug channel is stderr here. Chunks of a fixed buffer,
+    // so that no call allocates; the text goes out as given, with no newline.
+    char chunk[512];
+    const wchar_t* cursor = lpOutputString;
+    while (*cursor != 0) {
+        size_t length = win32::detail::EncodeUtf8(&cursor, chunk, sizeof chunk);
+        fwrite(chunk, 1, length, stderr);
+    }
+    fflush(stderr);
+}
+
+} // extern "C"

@@ -1,0 +1,249 @@
+// Clears and draws on llvmpipe, read back from the back buffer: exact clear
+// colours, D3D's placement of a triangle, depth and culling conventions, and
+// per-stage constant buffers.
+#include "tests/d3d11/fixture.h"
+
+#include <cmath>
+#include <limits>
+
+namespace gfxtest {
+namespace {
+
+class d3d11Draw : public GfxTest {};
+
+struct ClearCase {
+    const char* name;
+    float color[4];
+    uint32_t expected;
+};
+
+// D3D converts to UNORM by scaling with 255 in single precision and rounding
+// to nearest even, after clamping (NaN to 0).
+const ClearCase kClears[] = {
+    {"program colour", {0.0f, 0.125f, 0.3f, 1.0f}, Rgba(0, 32, 76, 255)},
+    {"halves round to even", {0.5f, 1.5f / 255.0f, 2.5f / 255.0f, 0.2f}, Rgba(128, 2, 2, 51)},
+    {"clamped", {-1.0f, 2.0f, std::numeric_limits<float>::infinity(), 0.0f}, Rgba(0, 255, 255, 0)},
+    {"NaN is zero",
+     {std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f, 1.0f},
+     Rgba(0, 255, 0, 255)},
+};
+
+TEST_F(d3d11Draw, ClearGivesTheExactColourEverywhere) {
+    CreateDeviceAndTarget();
+    // A scissor-enabled state and a blend state that writes nothing must not
+    // limit a clear.
+    D3D11_RASTERIZER_DESC raster = {
+        D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, TRUE, FALSE, FALSE};
+    ID3D11RasterizerState* scissored = nullptr;
+    ASSERT_EQ(device->CreateRasterizerState(&raster, &scissored), S_OK);
+    D3D11_BLEND_DESC blend{};
+    ID3D11BlendState* writesNothing = nullptr;
+    ASSERT_EQ(device->CreateBlendState(&blend, &writesNothing), S_OK);
+    CreatePipeline();
+    const Params params = Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1});
+    context->OMSetBlendState(writesNothing, nullptr, 0xFFFFFFFF);
+    DrawTriangle(params, nullptr, scissored);
+    context->OMSetBlendState(writesNothing, nullptr, 0xFFFFFFFF);
+    context->Draw(3, 0); // applies the masks to GL
+
+    for (const ClearCase& c : kClears) {
+        SCOPED_TRACE(c.name);
+        context->ClearRenderTargetView(renderTarget, c.color);
+        const probe::Frame frame = BackBuffer();
+        ASSERT_EQ(frame.width, kWidth);
+        ASSERT_EQ(frame.height, kHeight);
+        EXPECT_EQ(frame.Pixel(0, 0), c.expected);
+        EXPECT_EQ(frame.Pixel(kWidth - 1, kHeight - 1), c.expected);
+        EXPECT_EQ(frame.Pixel(kWidth / 2, kHeight / 3), c.expected);
+    }
+    scissored->Release();
+    writesNothing->Release();
+}
+
+TEST_F(d3d11Draw, TriangleLandsWhereD3DPutsIt) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    const float clear[4] = {0, 0, 0, 1};
+    context->ClearRenderTargetView(renderTarget, clear);
+    // Clip-space top left, top right, bottom left: clockwise on screen, so
+    // the default rasterizer state (back faces culled) keeps it.
+    DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 0, 0, 1}));
+    const probe::Frame frame = BackBuffer();
+    const uint32_t red = Rgba(255, 0, 0, 255);
+    const uint32_t black = Rgba(0, 0, 0, 255);
+    EXPECT_EQ(frame.Pixel(0, 0), red);                              // D3D's origin is the top left
+    EXPECT_EQ(frame.Pixel(kWidth - 8, 1), red);                     // along the top edge
+    EXPECT_EQ(frame.Pixel(1, kHeight - 6), red);                    // along the left edge
+    EXPECT_EQ(frame.Pixel(kWidth - 1, kHeight - 1), black);         // bottom right is empty
+    EXPECT_EQ(frame.Pixel(kWidth / 2 + 4, kHeight / 2 + 4), black); // just past the diagonal
+    EXPECT_EQ(frame.Pixel(kWidth / 2 - 4, kHeight / 2 - 4), red);
+
+    // The same triangle wound the other way is a back face and is culled.
+    context->ClearRenderTargetView(renderTarget, clear);
+    DrawTriangle(Triangle({{-1, 1}, {-1, -1}, {1, 1}}, 0.5f, {1, 0, 0, 1}));
+    EXPECT_EQ(BackBuffer().Pixel(0, 0), black);
+}
+
+TEST_F(d3d11Draw, ViewportPlacesFromTheTopLeft) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    const float clear[4] = {0, 0, 0, 1};
+    context->ClearRenderTargetView(renderTarget, clear);
+    const Params params = Triangle({{-1, 1}, {3, 1}, {-1, -3}}, 0.5f, {0, 1, 0, 1});
+    DrawTriangle(params); // full-target triangle, then again through a small viewport
+    context->ClearRenderTargetView(renderTarget, clear);
+    const D3D11_VIEWPORT quarter = {100, 50, 200, 100, 0, 1};
+    context->RSSetViewports(1, &quarter);
+    context->Draw(3, 0);
+    const probe::Frame frame = BackBuffer();
+    const uint32_t green = Rgba(0, 255, 0, 255);
+    EXPECT_EQ(frame.Pixel(100, 50), green);
+    EXPECT_EQ(frame.Pixel(299, 149), green);
+    EXPECT_NE(frame.Pixel(99, 50), green);
+    EXPECT_NE(frame.Pixel(100, 49), green);
+    EXPECT_NE(frame.Pixel(300, 149), green);
+    EXPECT_NE(frame.Pixel(299, 150), green);
+}
+
+// Depth runs from 0 to 1 as in D3D: z = 0.5 lands at 0.5, so it passes a
+// LESS test against 0.6 and fails against 0.4 (GL's default range would put
+// it at 0.75).
+TEST_F(d3d11Draw, DepthRunsFromZeroToOne) {
+    CreateDeviceAndTarget();
+    CreateDepth();
+    CreatePipeline();
+    struct Case {
+        float cleared;
+        bool drawn;
+    };
+    for (const Case& c : {Case{0.6f, true}, Case{0.4f, false}, Case{0.5f, false}}) {
+        SCOPED_TRACE(c.cleared);
+        const float clear[4] = {0, 0, 0, 1};
+        context->ClearRenderTargetView(renderTarget, clear);
+        context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, c.cleared, 0);
+        DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1}), depthView);
+        EXPECT_EQ(BackBuffer().Pixel(10, 10),
+                  c.drawn ? Rgba(255, 255, 255, 255) : Rgba(0, 0, 0, 255));
+    }
+}
+
+// With the depth view bound the nearer, earlier triangle wins; without it
+// (a null view) there is no depth test and the later one overwrites.
+TEST_F(d3d11Draw, NullDepthViewMeansNoDepthTest) {
+    CreateDeviceAndTarget();
+    CreateDepth();
+    CreatePipeline();
+    D3D11_DEPTH_STENCIL_DESC desc{};
+    desc.DepthEnable = TRUE;
+    desc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    desc.DepthFunc = D3D11_COMPARISON_LESS;
+    desc.FrontFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                      D3D11_COMPARISON_NEVER};
+    desc.BackFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                     D3D11_COMPARISON_ALWAYS};
+    ID3D11DepthStencilState* less = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilState(&desc, &less), S_OK);
+
+    const Params nearRed = Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.2f, {1, 0, 0, 1});
+    const Params farGreen = Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.8f, {0, 1, 0, 1});
+    for (bool depthOn : {true, false, true}) {
+        SCOPED_TRACE(depthOn);
+        const float clear[4] = {0, 0, 0, 1};
+        context->ClearRenderTargetView(renderTarget, clear);
+        context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+        ID3D11DepthStencilView* bound = depthOn ? depthView : nullptr;
+        DrawTriangle(nearRed, bound, nullptr, less);
+        DrawTriangle(farGreen, bound, nullptr, less);
+        EXPECT_EQ(BackBuffer().Pixel(10, 10),
+                  depthOn ? Rgba(255, 0, 0, 255) : Rgba(0, 255, 0, 255));
+    }
+    less->Release();
+}
+
+// Each stage reads its own slot 0: the geometry shader's offset moves the
+// triangle right by half the target while the vertex and pixel shaders read
+// the other buffer.
+TEST_F(d3d11Draw, EachStageHasItsOwnConstantBufferSlots) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    const float offset[4] = {1.0f, 0, 0, 0};
+    Upload(offsetBuffer, offset, sizeof offset);
+    const float clear[4] = {0, 0, 0, 1};
+    context->ClearRenderTargetView(renderTarget, clear);
+    DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {0, 0, 1, 1}));
+    const probe::Frame frame = BackBuffer();
+    EXPECT_EQ(frame.Pixel(5, 5), Rgba(0, 0, 0, 255));
+    EXPECT_EQ(frame.Pixel(kWidth / 2 + 5, 5), Rgba(0, 0, 255, 255));
+}
+
+TEST_F(d3d11Draw, ClearStateLeavesNothingToDrawWith) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    const float clear[4] = {0, 0, 0, 1};
+    context->ClearRenderTargetView(renderTarget, clear);
+    DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1}));
+    context->ClearRenderTargetView(renderTarget, clear);
+    context->ClearState();
+    context->Draw(3, 0);
+    EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 0, 0, 255));
+    // Re-binding only the targets is not enough: shaders, topology and
+    // viewport are gone too.
+    context->OMSetRenderTargets(1, &renderTarget, nullptr);
+    context->Draw(3, 0);
+    EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 0, 0, 255));
+}
+
+// Blend factors and write masks of the bound blend state reach GL.
+TEST_F(d3d11Draw, BlendStateBlendsAndMasks) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    D3D11_BLEND_DESC desc{};
+    desc.RenderTarget[0] = {TRUE,
+                            D3D11_BLEND_SRC_ALPHA,
+                            D3D11_BLEND_INV_SRC_ALPHA,
+                            D3D11_BLEND_OP_ADD,
+                            D3D11_BLEND_ONE,
+                            D3D11_BLEND_ZERO,
+                            D3D11_BLEND_OP_ADD,
+                            D3D11_COLOR_WRITE_ENABLE_ALL};
+    ID3D11BlendState* alpha = nullptr;
+    ASSERT_EQ(device->CreateBlendState(&desc, &alpha), S_OK);
+    desc.RenderTarget[0].BlendEnable = FALSE;
+    desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_RED;
+    ID3D11BlendState* redOnly = nullptr;
+    ASSERT_EQ(device->CreateBlendState(&desc, &redOnly), S_OK);
+
+    const float blue[4] = {0, 0, 1, 1};
+    context->ClearRenderTargetView(renderTarget, blue);
+    DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 0, 0, 0.5f}));
+    context->ClearRenderTargetView(renderTarget, blue);
+    context->OMSetBlendState(alpha, nullptr, 0xFFFFFFFF);
+    context->Draw(3, 0);
+    uint32_t pixel = BackBuffer().Pixel(10, 10);
+    EXPECT_NEAR(double(pixel & 0xFF), 128.0, 1.0);       // half the red
+    EXPECT_NEAR(double(pixel >> 16 & 0xFF), 128.0, 1.0); // half the blue
+    EXPECT_EQ(pixel >> 24, 128u);                        // alpha: ONE, ZERO
+
+    context->ClearRenderTargetView(renderTarget, blue);
+    context->OMSetBlendState(redOnly, nullptr, 0xFFFFFFFF);
+    context->Draw(3, 0);
+    EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(255, 0, 255, 255));
+    alpha->Release();
+    redOnly->Release();
+}
+
+// The platform applies the sample mask to single-sample targets too.
+TEST_F(d3d11Draw, SampleMaskWithoutSampleZeroDrawsNothing) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    const float clear[4] = {0, 0, 0, 1};
+    context->ClearRenderTargetView(renderTarget, clear);
+    DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1}));
+    context->ClearRenderTargetView(renderTarget, clear);
+    context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFE);
+    context->Draw(3, 0);
+    EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 0, 0, 255));
+}
+
+} // namespace
+} // namespace gfxtest

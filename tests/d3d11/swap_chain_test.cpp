@@ -1,0 +1,264 @@
+// IDXGISwapChain: the back buffer, ResizeBuffers' strictness and sizes,
+// presenting (and not presenting while occluded), and full screen with its
+// synchronous WM_SIZE and Alt+Enter.
+#include "tests/d3d11/fixture.h"
+
+namespace gfxtest {
+namespace {
+
+class d3d11SwapChain : public GfxTest {
+  protected:
+    static void Pump() {
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+
+    D3D11_TEXTURE2D_DESC BackBufferDesc() {
+        ID3D11Texture2D* backBuffer = nullptr;
+        EXPECT_EQ(
+            swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
+            S_OK);
+        D3D11_TEXTURE2D_DESC desc{};
+        if (backBuffer != nullptr) {
+            backBuffer->GetDesc(&desc);
+            backBuffer->Release();
+        }
+        return desc;
+    }
+
+    // The program's WM_SIZE handling: unbind, release the view, resize, re-create.
+    void ResizeLikeTheProgram(WPARAM, LPARAM lParam) {
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        ReleaseAndClear(renderTarget);
+        resizeResult = swapChain->ResizeBuffers(
+            3, UINT(lParam & 0xFFFF), UINT(lParam >> 16 & 0xFFFF), DXGI_FORMAT_R8G8B8A8_UNORM,
+            DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH);
+        ID3D11Texture2D* backBuffer = nullptr;
+        swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer));
+        device->CreateRenderTargetView(backBuffer, nullptr, &renderTarget);
+        backBuffer->Release();
+    }
+
+    HRESULT resizeResult = E_FAIL;
+};
+
+TEST_F(d3d11SwapChain, GetBufferGivesBufferZeroAsATexture) {
+    CreateDeviceAndTarget();
+    const D3D11_TEXTURE2D_DESC desc = BackBufferDesc();
+    EXPECT_EQ(desc.Width, UINT(kWidth));
+    EXPECT_EQ(desc.Height, UINT(kHeight));
+    EXPECT_EQ(desc.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(desc.MipLevels, 1u);
+    EXPECT_EQ(desc.ArraySize, 1u);
+    EXPECT_EQ(desc.SampleDesc.Count, 1u);
+    EXPECT_EQ(desc.BindFlags, UINT(D3D11_BIND_RENDER_TARGET));
+
+    void* out = reinterpret_cast<void*>(uintptr_t(1));
+    EXPECT_EQ(swapChain->GetBuffer(1, IID_ID3D11Texture2D, &out), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(out, nullptr);
+    out = reinterpret_cast<void*>(uintptr_t(1));
+    EXPECT_EQ(swapChain->GetBuffer(0, IID_ID3D11Buffer, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    for (const IID* iid : {&IID_ID3D11Resource, &IID_IUnknown}) {
+        IUnknown* object = nullptr;
+        EXPECT_EQ(swapChain->GetBuffer(0, *iid, reinterpret_cast<void**>(&object)), S_OK);
+        ASSERT_NE(object, nullptr);
+        object->Release();
+    }
+}
+
+TEST_F(d3d11SwapChain, ResizeBuffersRefusesWhileTheBackBufferIsReferenced) {
+    ASSERT_EQ(CreateDevice(), S_OK);
+    struct Case {
+        const char* name;
+        bool keepTexture;
+        bool keepView;
+        bool bindView;
+    };
+    const Case cases[] = {
+        {"the texture", true, false, false},
+        {"a view", false, true, false},
+        {"a view bound to the context", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ID3D11Texture2D* backBuffer = nullptr;
+        ASSERT_EQ(
+            swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
+            S_OK);
+        ID3D11RenderTargetView* view = nullptr;
+        ASSERT_EQ(device->CreateRenderTargetView(backBuffer, nullptr, &view), S_OK);
+        if (c.bindView)
+            context->OMSetRenderTargets(1, &view, nullptr);
+        if (!c.keepTexture)
+            ReleaseAndClear(backBuffer);
+        if (!c.keepView)
+            ReleaseAndClear(view);
+        EXPECT_EQ(swapChain->ResizeBuffers(3, 320, 200, DXGI_FORMAT_R8G8B8A8_UNORM, 0),
+                  DXGI_ERROR_INVALID_CALL);
+        EXPECT_EQ(BackBufferDesc().Width, UINT(kWidth));
+        // Once every reference is gone, the same call succeeds.
+        if (c.bindView)
+            context->OMSetRenderTargets(0, nullptr, nullptr);
+        ReleaseAndClear(backBuffer);
+        ReleaseAndClear(view);
+        EXPECT_EQ(swapChain->ResizeBuffers(3, 320, 200, DXGI_FORMAT_R8G8B8A8_UNORM, 0), S_OK);
+        EXPECT_EQ(BackBufferDesc().Width, 320u);
+        ASSERT_EQ(swapChain->ResizeBuffers(3, kWidth, kHeight, DXGI_FORMAT_R8G8B8A8_UNORM, 0),
+                  S_OK);
+    }
+}
+
+TEST_F(d3d11SwapChain, ResizeBuffersSizesAndFormats) {
+    ASSERT_EQ(CreateDevice(), S_OK);
+    ASSERT_TRUE(probe::ResizeWindow(window, 800, 600));
+    struct Case {
+        UINT count, width, height;
+        DXGI_FORMAT format;
+        HRESULT expected;
+        UINT expectedWidth, expectedHeight;
+        DXGI_FORMAT expectedFormat;
+    };
+    const Case cases[] = {
+        {3, 0, 0, DXGI_FORMAT_R8G8B8A8_UNORM, S_OK, 800, 600, DXGI_FORMAT_R8G8B8A8_UNORM},
+        {3, 320, 0, DXGI_FORMAT_R8G8B8A8_UNORM, S_OK, 320, 600, DXGI_FORMAT_R8G8B8A8_UNORM},
+        {0, 1024, 400, DXGI_FORMAT_B8G8R8A8_UNORM, S_OK, 1024, 400, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {0, 64, 32, DXGI_FORMAT_UNKNOWN, S_OK, 64, 32, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {17, 64, 32, DXGI_FORMAT_UNKNOWN, E_INVALIDARG, 64, 32, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {3, 64, 32, DXGI_FORMAT_D32_FLOAT, E_INVALIDARG, 64, 32, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {3, 16385, 32, DXGI_FORMAT_UNKNOWN, E_INVALIDARG, 64, 32, DXGI_FORMAT_B8G8R8A8_UNORM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.width << "x" << c.height);
+        EXPECT_EQ(swapChain->ResizeBuffers(c.count, c.width, c.height, c.format, 0), c.expected);
+        const D3D11_TEXTURE2D_DESC desc = BackBufferDesc();
+        EXPECT_EQ(desc.Width, c.expectedWidth);
+        EXPECT_EQ(desc.Height, c.expectedHeight);
+        EXPECT_EQ(desc.Format, c.expectedFormat);
+    }
+    EXPECT_EQ(swapChain->ResizeBuffers(3, 64, 32, DXGI_FORMAT_UNKNOWN, 0x100), E_INVALIDARG);
+    // A resized buffer is drawn to and read at its new size.
+    ID3D11Texture2D* backBuffer = nullptr;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
+              S_OK);
+    ASSERT_EQ(device->CreateRenderTargetView(backBuffer, nullptr, &renderTarget), S_OK);
+    backBuffer->Release();
+    const float color[4] = {0, 1, 0, 1};
+    context->ClearRenderTargetView(renderTarget, color);
+    const probe::Frame frame = BackBuffer();
+    EXPECT_EQ(frame.width, 64);
+    EXPECT_EQ(frame.height, 32);
+    EXPECT_EQ(frame.Pixel(63, 31), Rgba(0, 255, 0, 255));
+}
+
+TEST_F(d3d11SwapChain, PresentShowsTheBackBuffer) {
+    CreateDeviceAndTarget();
+    probe::KeepPresentedFrames(true);
+    const float color[4] = {0.0f, 0.125f, 0.3f, 1.0f};
+    context->ClearRenderTargetView(renderTarget, color);
+    const unsigned before = probe::PresentCount();
+    EXPECT_EQ(swapChain->Present(0, 0), S_OK);
+    EXPECT_EQ(probe::PresentCount(), before + 1);
+    probe::Frame frame;
+    ASSERT_TRUE(probe::LastPresentedFrame(&frame));
+    EXPECT_EQ(frame.Pixel(0, 0), Rgba(0, 32, 76, 255));
+    EXPECT_EQ(swapChain->Present(5, 0), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(swapChain->Present(0, 0x100), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(probe::PresentCount(), before + 1);
+}
+
+// Minimised or hidden, the window is occluded: Present presents nothing and
+// says so, and a test present answers the same without presenting.
+TEST_F(d3d11SwapChain, PresentWhileOccluded) {
+    CreateDeviceAndTarget();
+    struct Case {
+        const char* name;
+        bool (*occlude)(HWND);
+    };
+    for (const Case& c :
+         {Case{"minimised", probe::MinimizeWindow}, Case{"hidden", probe::HideWindow}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_TEST), S_OK);
+        ASSERT_TRUE(c.occlude(window));
+        Pump();
+        const unsigned before = probe::PresentCount();
+        EXPECT_EQ(swapChain->Present(0, 0), DXGI_STATUS_OCCLUDED);
+        EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_TEST), DXGI_STATUS_OCCLUDED);
+        EXPECT_EQ(probe::PresentCount(), before);
+        ASSERT_TRUE(probe::RestoreWindow(window));
+        Pump();
+        EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_TEST), S_OK);
+        EXPECT_EQ(probe::PresentCount(), before);
+        EXPECT_EQ(swapChain->Present(0, 0), S_OK);
+        EXPECT_EQ(probe::PresentCount(), before + 1);
+    }
+}
+
+// Windows sends WM_SIZE from inside SetFullscreenState: the program's resize
+// path runs before the call returns, and the buffers then fit the screen.
+TEST_F(d3d11SwapChain, FullScreenResizesFromInsideTheCall) {
+    CreateDeviceAndTarget();
+    onSize = [this](WPARAM wParam, LPARAM lParam) { ResizeLikeTheProgram(wParam, lParam); };
+    BOOL fullscreen = TRUE;
+    EXPECT_EQ(swapChain->GetFullscreenState(&fullscreen, nullptr), S_OK);
+    EXPECT_EQ(fullscreen, FALSE);
+
+    EXPECT_EQ(swapChain->SetFullscreenState(TRUE, nullptr), S_OK);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(resizeResult, S_OK);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_NE(client.right, kWidth);
+    EXPECT_EQ(BackBufferDesc().Width, UINT(client.right));
+    EXPECT_EQ(BackBufferDesc().Height, UINT(client.bottom));
+    EXPECT_EQ(swapChain->GetFullscreenState(&fullscreen, nullptr), S_OK);
+    EXPECT_EQ(fullscreen, TRUE);
+    EXPECT_EQ(swapChain->SetFullscreenState(TRUE, nullptr), S_OK); // already there
+
+    sizes.clear();
+    EXPECT_EQ(swapChain->SetFullscreenState(FALSE, nullptr), S_OK);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), LPARAM(kWidth | kHeight << 16));
+    EXPECT_EQ(BackBufferDesc().Width, UINT(kWidth));
+    EXPECT_EQ(swapChain->GetFullscreenState(&fullscreen, nullptr), S_OK);
+    EXPECT_EQ(fullscreen, FALSE);
+
+    auto* output = reinterpret_cast<IDXGIOutput*>(uintptr_t(0x10));
+    EXPECT_EQ(swapChain->SetFullscreenState(TRUE, output), E_INVALIDARG);
+    onSize = nullptr;
+}
+
+// DXGI's window association: Alt+Enter switches full screen on and off.
+TEST_F(d3d11SwapChain, AltEnterTogglesFullScreen) {
+    ASSERT_EQ(CreateDevice(), S_OK);
+    for (BOOL expected : {TRUE, FALSE}) {
+        ASSERT_TRUE(probe::KeyDown(window, VK_MENU));
+        ASSERT_TRUE(probe::PressKey(window, VK_RETURN));
+        ASSERT_TRUE(probe::KeyUp(window, VK_MENU));
+        Pump();
+        BOOL fullscreen = !expected;
+        EXPECT_EQ(swapChain->GetFullscreenState(&fullscreen, nullptr), S_OK);
+        EXPECT_EQ(fullscreen, expected);
+    }
+}
+
+// Releasing a full-screen swap chain gives the window back, windowed and at
+// its old size, without calling into the window procedure on the way.
+TEST_F(d3d11SwapChain, ReleasedWhileFullScreenLeavesAWindow) {
+    ASSERT_EQ(CreateDevice(), S_OK);
+    ASSERT_EQ(swapChain->SetFullscreenState(TRUE, nullptr), S_OK);
+    sizes.clear();
+    context->ClearState();
+    ReleaseAndClear(swapChain);
+    EXPECT_TRUE(sizes.empty());
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, kWidth);
+    EXPECT_EQ(client.bottom, kHeight);
+}
+
+} // namespace
+} // namespace gfxtest

@@ -1,0 +1,224 @@
+// What a successful D3DX11CompileFromFileW gives: a blob for its own stage
+// only, with GLSL 4.50 for separable programs that the graphics half links.
+#include "tests/d3dx11/support.h"
+
+#include "platform/linux/probe/probe.h"
+
+#include <map>
+
+namespace {
+
+using d3dx11test::Compile;
+using d3dx11test::Compiled;
+using d3dx11test::Fixture;
+
+const std::string kStages = Fixture("stages.hlsl");
+
+struct StageCase {
+    const char* entry;
+    const char* profile;
+    shaderblob::Stage stage;
+    std::vector<const char*> glsl; // text the stage's GLSL must hold
+};
+
+const std::vector<const char*> kVertexGlsl = {"out gl_PerVertex", "gl_VertexID", "gl_Position ="};
+const std::vector<const char*> kGeometryGlsl = {
+    "layout(triangles) in;", "layout(max_vertices = 3, triangle_strip) out;",
+    "in gl_PerVertex",       "gl_in[",
+    "out gl_PerVertex",      "EmitVertex();",
+    "EndPrimitive();"};
+const std::vector<const char*> kPixelGlsl = {"layout(location = 0) out vec4"};
+
+TEST(d3dx11Compile, EveryProfileGivesABlobForItsStageOnly) {
+    const StageCase cases[] = {
+        {"VS", "vs_4_0", shaderblob::kVertex, kVertexGlsl},
+        {"VS", "vs_4_1", shaderblob::kVertex, kVertexGlsl},
+        {"VS", "vs_5_0", shaderblob::kVertex, kVertexGlsl},
+        {"GS", "gs_4_0", shaderblob::kGeometry, kGeometryGlsl},
+        {"GS", "gs_4_1", shaderblob::kGeometry, kGeometryGlsl},
+        {"GS", "gs_5_0", shaderblob::kGeometry, kGeometryGlsl},
+        {"PS", "ps_4_0", shaderblob::kPixel, kPixelGlsl},
+        {"PS", "ps_4_1", shaderblob::kPixel, kPixelGlsl},
+        {"PS", "ps_5_0", shaderblob::kPixel, kPixelGlsl},
+    };
+    for (const StageCase& c : cases) {
+        SCOPED_TRACE(c.profile);
+        Compiled out;
+        Compile(&out, kStages, c.entry, c.profile);
+        ASSERT_EQ(out.hr, S_OK) << out.Errors();
+        EXPECT_EQ(out.reported, S_OK);
+        EXPECT_EQ(out.errors, nullptr) << out.Errors();
+        ASSERT_NE(out.shader, nullptr);
+
+        const std::string glsl = out.Glsl(c.stage);
+        ASSERT_FALSE(glsl.empty()) << "the blob does not pass as its own stage";
+        EXPECT_EQ(glsl.compare(0, 13, "#version 450\n"), 0) << glsl;
+        EXPECT_NE(glsl.find("void main()"), std::string::npos);
+        for (const char* text : c.glsl)
+            EXPECT_NE(glsl.find(text), std::string::npos) << text << "\n" << glsl;
+        // The cbuffer at register(b0), 208 bytes in HLSL's packing.
+        EXPECT_NE(glsl.find("layout(binding = 0, std140) uniform SceneConstants"),
+                  std::string::npos)
+            << glsl;
+        for (shaderblob::Stage other :
+             {shaderblob::kVertex, shaderblob::kGeometry, shaderblob::kPixel}) {
+            if (other != c.stage) {
+                EXPECT_EQ(out.Glsl(other), "") << "passes as stage " << other;
+            }
+        }
+        shaderblob::Header header;
+        std::memcpy(&header, out.shader->GetBufferPointer(), sizeof header);
+        EXPECT_STREQ(header.entryPoint, c.entry);
+    }
+}
+
+TEST(d3dx11Compile, DamagedOrTruncatedBlobsFailValidation) {
+    Compiled out;
+    Compile(&out, kStages, "PS", "ps_4_0");
+    ASSERT_EQ(out.hr, S_OK) << out.Errors();
+    const auto* bytes = static_cast<const char*>(out.shader->GetBufferPointer());
+    const std::string blob(bytes, out.shader->GetBufferSize());
+    size_t size = 0;
+    std::string damaged = blob;
+    damaged[damaged.size() / 2 + sizeof(shaderblob::Header) / 2] ^= 0x20;
+    EXPECT_EQ(shaderblob::Payload(damaged.data(), damaged.size(), shaderblob::kPixel, &size),
+              nullptr);
+    EXPECT_EQ(shaderblob::Payload(blob.data(), blob.size() - 1, shaderblob::kPixel, &size),
+              nullptr);
+    EXPECT_NE(shaderblob::Payload(blob.data(), blob.size(), shaderblob::kPixel, &size), nullptr);
+}
+
+// Locations of the "layout(location = N) in|out TYPE NAME" lines, keyed by the
+// field the varying came from ("normal" of "input_normal").
+std::map<std::string, int> Locations(const std::string& glsl, const std::string& direction) {
+    std::map<std::string, int> found;
+    const std::regex line("layout\\(location = (\\d+)\\) (?:flat )?(in|out) \\w+ \\w*_(\\w+?)"
+                          "(?:\\[\\d*\\])?;");
+    for (auto it = std::sregex_iterator(glsl.begin(), glsl.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        if ((*it)[2] == direction)
+            found[(*it)[3]] = std::stoi((*it)[1]);
+    }
+    return found;
+}
+
+TEST(d3dx11Compile, VaryingsLineUpByTheirSemantics) {
+    // The pixel shader reads NORMAL and TEXCOORD1 but not the geometry
+    // shader's position, and declares them in the other order.
+    Compiled vs, gs, ps;
+    Compile(&ps, kStages, "PS", "ps_4_0");
+    Compile(&vs, kStages, "VS", "vs_4_0");
+    Compile(&gs, kStages, "GS", "gs_4_0");
+    ASSERT_EQ(vs.hr, S_OK) << vs.Errors();
+    ASSERT_EQ(gs.hr, S_OK) << gs.Errors();
+    ASSERT_EQ(ps.hr, S_OK) << ps.Errors();
+
+    const auto vsOut = Locations(vs.Glsl(shaderblob::kVertex), "out");
+    const auto gsIn = Locations(gs.Glsl(shaderblob::kGeometry), "in");
+    const auto gsOut = Locations(gs.Glsl(shaderblob::kGeometry), "out");
+    const auto psIn = Locations(ps.Glsl(shaderblob::kPixel), "in");
+    ASSERT_EQ(vsOut.size(), 2u) << vs.Glsl(shaderblob::kVertex);
+    ASSERT_EQ(gsIn.size(), 2u) << gs.Glsl(shaderblob::kGeometry);
+    ASSERT_EQ(gsOut.size(), 2u) << gs.Glsl(shaderblob::kGeometry);
+    ASSERT_EQ(psIn.size(), 2u) << ps.Glsl(shaderblob::kPixel);
+
+    EXPECT_EQ(vsOut.at("normal"), gsIn.at("normal"));
+    EXPECT_EQ(vsOut.at("color"), gsIn.at("color"));
+    EXPECT_EQ(gsOut.at("normal"), psIn.at("normal"));
+    EXPECT_EQ(gsOut.at("toLight"), psIn.at("toLight"));
+    // One semantic, one location, in every stage.
+    EXPECT_EQ(vsOut.at("normal"), gsOut.at("normal"));
+    EXPECT_NE(vsOut.at("normal"), vsOut.at("color"));
+    EXPECT_NE(gsOut.at("toLight"), vsOut.at("color"));
+    EXPECT_NE(gsOut.at("toLight"), gsOut.at("normal"));
+    // SV_Position stays a built-in.
+    EXPECT_EQ(vsOut.count("pos"), 0u);
+    EXPECT_EQ(gsOut.count("pos"), 0u);
+}
+
+TEST(d3dx11Compile, MatrixPackingFollowsTheFlags) {
+    // HLSL's column-major packing is GLSL's row_major as glslang lays it out;
+    // column-major is also HLSL's default.
+    const struct {
+        UINT flags;
+        bool rowMajorGlsl;
+    } cases[] = {
+        {D3D10_SHADER_ENABLE_STRICTNESS | D3D10_SHADER_PACK_MATRIX_COLUMN_MAJOR, true},
+        {D3D10_SHADER_PACK_MATRIX_COLUMN_MAJOR, true},
+        {0, true},
+        {D3D10_SHADER_ENABLE_STRICTNESS | D3D10_SHADER_PACK_MATRIX_ROW_MAJOR, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Compiled out;
+        Compile(&out, kStages, "VS", "vs_4_0", c.flags);
+        ASSERT_EQ(out.hr, S_OK) << out.Errors();
+        const std::string glsl = out.Glsl(shaderblob::kVertex);
+        EXPECT_EQ(glsl.find("layout(row_major) mat4 World;") != std::string::npos, c.rowMajorGlsl)
+            << glsl;
+    }
+}
+
+TEST(d3dx11Compile, MacrosAreDefinedForTheSource) {
+    Compiled without;
+    Compile(&without, Fixture("needs_define.hlsl"), "PS", "ps_4_0");
+    EXPECT_EQ(without.hr, E_FAIL);
+    EXPECT_NE(without.Errors().find("needs_define.hlsl(3,1): error: '#error': TINT is not defined"),
+              std::string::npos)
+        << without.Errors();
+
+    const D3D10_SHADER_MACRO defines[] = {{"TINT", "0.25, 0.5, 0.75"}, {nullptr, nullptr}};
+    Compiled with;
+    Compile(&with, Fixture("needs_define.hlsl"), "PS", "ps_4_0", d3dx11test::kProgramFlags,
+            defines);
+    ASSERT_EQ(with.hr, S_OK) << with.Errors();
+    EXPECT_NE(with.Glsl(shaderblob::kPixel).find("vec4(0.25, 0.5, 0.75, 1.0)"), std::string::npos)
+        << with.Glsl(shaderblob::kPixel);
+
+    const D3D10_SHADER_MACRO invalid[] = {{"TINT ;", "1"}, {nullptr, nullptr}};
+    Compiled bad;
+    Compile(&bad, Fixture("needs_define.hlsl"), "PS", "ps_4_0", d3dx11test::kProgramFlags, invalid);
+    EXPECT_EQ(bad.hr, E_INVALIDARG);
+    EXPECT_EQ(bad.shader, nullptr);
+}
+
+TEST(d3dx11Compile, AFileEditedBetweenCompilesIsCompiledAfresh) {
+    d3dx11test::TempDir dir;
+    const std::string shader = "float4 PS() : SV_Target { return float4(%s, 0.0, 0.0, 1.0); }\n";
+    char text[128];
+    std::snprintf(text, sizeof text, shader.c_str(), "0.25");
+    dir.Write("edited.hlsl", text);
+    Compiled first;
+    Compile(&first, dir.WindowsPath("edited.hlsl"), "PS", "ps_4_0");
+    ASSERT_EQ(first.hr, S_OK) << first.Errors();
+    EXPECT_NE(first.Glsl(shaderblob::kPixel).find("0.25"), std::string::npos);
+
+    // Same size, same second: nothing but the text tells the two apart.
+    std::snprintf(text, sizeof text, shader.c_str(), "0.75");
+    dir.Write("edited.hlsl", text);
+    Compiled second;
+    Compile(&second, dir.WindowsPath("edited.hlsl"), "PS", "ps_4_0");
+    ASSERT_EQ(second.hr, S_OK) << second.Errors();
+    EXPECT_NE(second.Glsl(shaderblob::kPixel).find("0.75"), std::string::npos);
+    EXPECT_EQ(second.Glsl(shaderblob::kPixel).find("0.25"), std::string::npos);
+
+    dir.Write("edited.hlsl", "float4 PS() : SV_Target { return nothing; }\n");
+    Compiled broken;
+    Compile(&broken, dir.WindowsPath("edited.hlsl"), "PS", "ps_4_0");
+    EXPECT_EQ(broken.hr, E_FAIL);
+}
+
+TEST(d3dx11Compile, TheCallIsTraced) {
+    probe::Reset();
+    probe::StartTrace();
+    Compiled out;
+    Compile(&out, kStages, "VS", "vs_4_0");
+    probe::StopTrace();
+    ASSERT_EQ(probe::Trace().size(), 1u);
+    EXPECT_EQ(probe::Trace()[0].name, "D3DX11CompileFromFileW");
+    EXPECT_EQ(probe::Trace()[0].args,
+              "..\\tests\\d3dx11\\fixtures\\stages.hlsl, VS, vs_4_0, 0x810, 0x0");
+    probe::Reset();
+}
+
+} // namespace

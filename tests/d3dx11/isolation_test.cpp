@@ -1,0 +1,271 @@
+// The compiler process: a shader that crashes glslang, runs away or eats
+// memory fails its own compile and nothing else; the child inherits nothing
+// of the program's, is reaped, and ends with the program.
+#include "tests/d3dx11/support.h"
+
+#include "platform/linux/d3dx11/compiler_process.h"
+
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVEX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEX_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+using d3dx11test::Compile;
+using d3dx11test::Compiled;
+using d3dx11test::Fixture;
+
+const std::string kStages = Fixture("stages.hlsl");
+const std::string kCrash = Fixture("glslang_crash.hlsl");
+const std::string kBomb = Fixture("macro_bomb.hlsl");
+
+// The state letter of /proc/PID/stat ('R', 'S', 'Z'...), or 0 when the
+// process is gone.
+char ProcessState(int pid) {
+    const std::string stat = d3dx11test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// Children of this process that ended and were never reaped.
+int ZombieChildren() {
+    int zombies = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = proc ? readdir(proc) : nullptr) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+            continue;
+        const std::string stat =
+            d3dx11test::ReadFile(std::string("/proc/") + entry->d_name + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+            parent == getpid() && state == 'Z')
+            ++zombies;
+    }
+    if (proc)
+        closedir(proc);
+    return zombies;
+}
+
+void ExpectTheCompilerWorks() {
+    Compiled out;
+    Compile(&out, kStages, "VS", "vs_4_0");
+    EXPECT_EQ(out.hr, S_OK) << out.Errors();
+    EXPECT_NE(out.Glsl(shaderblob::kVertex), "");
+}
+
+class d3dx11Isolation : public ::testing::Test {
+  protected:
+    void SetUp() override { saved_ = d3dx11::GetCompilerLimits(); }
+    void TearDown() override { d3dx11::SetCompilerLimits(saved_); }
+
+    void Limit(unsigned timeoutMs, unsigned cpuSeconds, uint64_t memoryBytes) {
+        d3dx11::CompilerLimits limits;
+        limits.timeoutMs = timeoutMs;
+        limits.cpuSeconds = cpuSeconds;
+        limits.memoryBytes = memoryBytes;
+        d3dx11::SetCompilerLimits(limits);
+    }
+
+  private:
+    d3dx11::CompilerLimits saved_;
+};
+
+TEST_F(d3dx11Isolation, AShaderThatCrashesGlslangFailsAndTheNextCompileWorks) {
+    ExpectTheCompilerWorks();
+    const int before = d3dx11::CompilerPid();
+    ASSERT_NE(before, 0);
+
+    Compiled crashed;
+    Compile(&crashed, kCrash, "main", "vs_4_0");
+    EXPECT_EQ(crashed.hr, E_FAIL);
+    EXPECT_EQ(crashed.reported, E_FAIL);
+    EXPECT_EQ(crashed.shader, nullptr);
+    EXPECT_EQ(crashed.Errors(), kCrash +
+                                    ": error: the shader compiler crashed (signal 11, SIGSEGV) "
+                                    "while compiling 'main' as vs_4_0\n");
+    EXPECT_EQ(d3dx11::CompilerPid(), 0) << "the dead child is forgotten";
+    EXPECT_EQ(ProcessState(before), 0) << "and reaped";
+    EXPECT_EQ(ZombieChildren(), 0);
+
+    ExpectTheCompilerWorks();
+    EXPECT_NE(d3dx11::CompilerPid(), before);
+}
+
+TEST_F(d3dx11Isolation, AChildKilledBetweenCompilesIsReplacedUnnoticed) {
+    ExpectTheCompilerWorks();
+    const int pid = d3dx11::CompilerPid();
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    while (ProcessState(pid) != 'Z')
+        usleep(1000);
+    ExpectTheCompilerWorks();
+    EXPECT_NE(d3dx11::CompilerPid(), pid);
+    EXPECT_EQ(ProcessState(pid), 0);
+}
+
+TEST_F(d3dx11Isolation, ACompileThatRunsAwayIsStoppedByItsLimits) {
+    // Each limit alone, the others far away. The file expands to 2^29 terms.
+    Limit(300, 60, 16ull << 30);
+    Compiled timedOut;
+    Compile(&timedOut, kBomb, "PS", "ps_4_0");
+    EXPECT_EQ(timedOut.hr, E_FAIL);
+    EXPECT_EQ(timedOut.Errors(), kBomb + ": error: the shader compiler timed out after 300 ms and "
+                                         "was stopped while compiling 'PS' as ps_4_0\n");
+    ExpectTheCompilerWorks();
+
+    Limit(60000, 1, 16ull << 30);
+    Compiled cpu;
+    Compile(&cpu, kBomb, "PS", "ps_4_0");
+    EXPECT_EQ(cpu.hr, E_FAIL);
+    EXPECT_EQ(cpu.Errors(), kBomb + ": error: the shader compiler ran past its CPU time limit of "
+                                    "1 s while compiling 'PS' as ps_4_0\n");
+    ExpectTheCompilerWorks();
+    EXPECT_EQ(ZombieChildren(), 0);
+}
+
+TEST_F(d3dx11Isolation, ACompileThatExhaustsMemoryFails) {
+    Limit(60000, 60, 256ull << 20);
+    ExpectTheCompilerWorks();
+    Compiled out;
+    Compile(&out, kBomb, "PS", "ps_4_0");
+#ifndef KORVEX_TEST_ASAN
+    EXPECT_EQ(out.hr, E_OUTOFMEMORY);
+    EXPECT_EQ(out.Errors(), kBomb + ": error: the shader compiler ran out of memory (its limit is "
+                                    "256 MiB)\n");
+#else
+    // AddressSanitizer's child cannot take RLIMIT_AS; its RSS limit ends it.
+    EXPECT_TRUE(FAILED(out.hr));
+    EXPECT_NE(out.Errors().find("the shader compiler"), std::string::npos) << out.Errors();
+#endif
+    EXPECT_EQ(out.shader, nullptr);
+    ExpectTheCompilerWorks();
+}
+
+TEST_F(d3dx11Isolation, TheChildInheritsOnlyItsOwnDescriptors) {
+    const int leaky = open("/dev/null", O_RDONLY); // without O_CLOEXEC
+    ASSERT_GE(leaky, 0);
+    d3dx11::StopCompiler();
+    ExpectTheCompilerWorks();
+    const std::string fds = "/proc/" + std::to_string(d3dx11::CompilerPid()) + "/fd";
+    std::set<std::string> open;
+    DIR* dir = opendir(fds.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            open.insert(entry->d_name);
+    }
+    closedir(dir);
+    close(leaky);
+    // stdin and stdout on /dev/null, stderr shared, the socket.
+    EXPECT_EQ(open, (std::set<std::string>{"0", "1", "2", "3"}));
+    char target[256] = {};
+    ASSERT_GT(readlink((fds + "/3").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target).compare(0, 8, "socket:["), 0) << target;
+}
+
+// Compiles in a forked copy of this process, which then ends by `end`;
+// returns the pid of the compiler child that the copy started.
+int CompilerOfAForkedProgram(void (*end)()) {
+    int pipe[2];
+    EXPECT_EQ(::pipe(pipe), 0);
+    std::fflush(nullptr);
+    const pid_t program = fork();
+    if (program == 0) {
+        close(pipe[0]);
+        Compiled out;
+        Compile(&out, kStages, "VS", "vs_4_0");
+        const int compiler = out.hr == S_OK ? d3dx11::CompilerPid() : 0;
+        (void)!write(pipe[1], &compiler, sizeof compiler);
+        end();
+    }
+    close(pipe[1]);
+    int compiler = 0;
+    EXPECT_EQ(read(pipe[0], &compiler, sizeof compiler), static_cast<ssize_t>(sizeof compiler));
+    close(pipe[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(program, &status, 0), program);
+    return compiler;
+}
+
+TEST_F(d3dx11Isolation, TheChildEndsWithTheProgram) {
+    // The parent's own child is not the forked program's to stop.
+    ExpectTheCompilerWorks();
+    const int ours = d3dx11::CompilerPid();
+
+    // A program that exits normally stops and reaps its child itself.
+    const int reaped = CompilerOfAForkedProgram([] { std::exit(0); });
+    ASSERT_NE(reaped, 0);
+    EXPECT_NE(reaped, ours);
+    EXPECT_EQ(ProcessState(reaped), 0);
+
+    // One that ends abruptly leaves an orphan, which must not outlive it.
+    // Orphans come to this process to be reaped.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const int orphan = CompilerOfAForkedProgram([] { _exit(0); });
+    ASSERT_NE(orphan, 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int ms = 0; ms < 10000 && ended == 0; ++ms) {
+        ended = waitpid(orphan, &status, WNOHANG);
+        usleep(1000);
+    }
+    EXPECT_EQ(ended, orphan) << "the orphaned compiler lives on";
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+
+    EXPECT_EQ(d3dx11::CompilerPid(), ours);
+    EXPECT_NE(ProcessState(ours), 0);
+    ExpectTheCompilerWorks();
+}
+
+TEST_F(d3dx11Isolation, KorvexShadercNamesAnotherCompiler) {
+    const std::string real = d3dx11::CompilerPath();
+    d3dx11::StopCompiler();
+    setenv("KORVEX_SHADERC", "/nonexistent/korvex-shaderc", 1);
+    Compiled missing;
+    Compile(&missing, kStages, "VS", "vs_4_0");
+    EXPECT_EQ(missing.hr, E_FAIL);
+    EXPECT_EQ(missing.Errors(),
+              kStages + ": error: the shader compiler /nonexistent/korvex-shaderc cannot be run: "
+                        "No such file or directory while compiling 'VS' as vs_4_0\n");
+
+    setenv("KORVEX_SHADERC", real.c_str(), 1);
+    ExpectTheCompilerWorks();
+    d3dx11::StopCompiler();
+    unsetenv("KORVEX_SHADERC");
+}
+
+TEST_F(d3dx11Isolation, CompilesFromManyThreadsShareOneChild) {
+    ExpectTheCompilerWorks();
+    const int pid = d3dx11::CompilerPid();
+    std::vector<std::thread> threads;
+    HRESULT results[8];
+    for (HRESULT& result : results) {
+        threads.emplace_back([&result] {
+            Compiled out;
+            Compile(&out, kStages, "GS", "gs_4_0");
+            result = out.hr;
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (HRESULT result : results)
+        EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(d3dx11::CompilerPid(), pid);
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// Helpers of the D3DX11 tests: one compile with its outputs, and files made
+// for a test in a folder of its own. Tests run in build/, so the fixtures are
+// "..\tests\d3dx11\fixtures\NAME", named the Windows way as the program does.
+#pragma once
+
+#include "platform/linux/d3dx11/blob_format.h"
+#include "platform/linux/include/d3dx11.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <unistd.h>
+
+namespace d3dx11test {
+
+constexpr UINT kProgramFlags =
+    D3D10_SHADER_ENABLE_STRICTNESS | D3D10_SHADER_PACK_MATRIX_COLUMN_MAJOR;
+
+inline std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+inline std::string Fixture(const std::string& name) {
+    return "..\\tests\\d3dx11\\fixtures\\" + name;
+}
+
+// One call and all it gave back. Owns the blobs.
+struct Compiled {
+    HRESULT hr = S_OK;
+    HRESULT reported = S_OK; // *pHResult
+    ID3D10Blob* shader = nullptr;
+    ID3D10Blob* errors = nullptr;
+
+    Compiled() = default;
+    Compiled(const Compiled&) = delete;
+    Compiled& operator=(const Compiled&) = delete;
+    ~Compiled() {
+        if (shader)
+            shader->Release();
+        if (errors)
+            errors->Release();
+    }
+
+    std::string Errors() const {
+        return errors ? static_cast<const char*>(errors->GetBufferPointer()) : std::string();
+    }
+    // The GLSL of a blob for `stage`, or "" when the blob does not pass as one.
+    std::string Glsl(shaderblob::Stage stage) const {
+        size_t size = 0;
+        const char* payload = shader ? shaderblob::Payload(shader->GetBufferPointer(),
+                                                           shader->GetBufferSize(), stage, &size)
+                                     : nullptr;
+        return payload ? std::string(payload, size) : std::string();
+    }
+};
+
+inline void Compile(Compiled* out, const std::string& file, const char* entry, const char* profile,
+                    UINT flags = kProgramFlags, const D3D10_SHADER_MACRO* defines = nullptr) {
+    const std::wstring path = Wide(file);
+    out->reported = 1;
+    out->hr = D3DX11CompileFromFileW(path.c_str(), defines, nullptr, entry, profile, flags, 0,
+                                     nullptr, &out->shader, &out->errors, &out->reported);
+}
+
+// A folder in the working directory for a test's own files, named relative
+// to it; removed with everything in it at the end.
+class TempDir {
+  public:
+    TempDir() : name_("d3dx11-test-" + std::to_string(getpid())) {
+        std::system(("rm -rf " + name_ + " && mkdir " + name_).c_str());
+    }
+    ~TempDir() {
+        std::system(("chmod -R u+rwx " + name_ + " 2>/dev/null; rm -rf " + name_).c_str());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Name() const { return name_; }
+    // The Unix path and the Windows-style path of a file in the folder.
+    std::string Path(const std::string& file) const { return name_ + "/" + file; }
+    std::string WindowsPath(const std::string& file) const { return name_ + "\\" + file; }
+
+    void Write(const std::string& file, const std::string& text) const {
+        std::ofstream out(Path(file), std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+
+  private:
+    std::string name_;
+};
+
+// The whole file, or "" when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return text;
+}
+
+} // namespace d3dx11test

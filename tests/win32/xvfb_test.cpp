@@ -1,0 +1,151 @@
+// Real input on a real X server (Xvfb, with openbox as the window manager),
+// driven from outside with xdotool: keys, auto-repeat, resizing, minimising
+// and the close button reach the window procedure as they do on Windows.
+// Run through scripts/with-xvfb with SDL_VIDEODRIVER=x11.
+#include "tests/win32/fixture.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+using win32test::LayerTest;
+using win32test::Message;
+using win32test::received;
+
+// NOTE: SDL's X11 driver starts D-Bus, whose connection libdbus never frees;
+// the leak checker of the sanitizer build is told to expect it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+class win32Xvfb : public LayerTest {
+  protected:
+    void SetUp() override {
+        LayerTest::SetUp();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run through scripts/with-xvfb";
+        std::string title = "Korvex xvfb " + std::to_string(++serial);
+        std::wstring wide(title.begin(), title.end());
+        hwnd = MakeWindow(wide.c_str());
+        ShowWindow(hwnd, SW_SHOWNORMAL);
+        ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+        xid = Run("xdotool search --sync --onlyvisible --name '^" + title + "$' | head -n 1");
+        ASSERT_FALSE(xid.empty());
+        Run("xdotool windowactivate --sync " + xid);
+        ASSERT_TRUE(PumpUntil([&] { return !win32::IsWindowOccluded(hwnd); }));
+        received.clear();
+    }
+
+    // Runs a shell command and returns its output without the last newline.
+    static std::string Run(const std::string& command) {
+        std::string out;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr)
+            return out;
+        char buffer[256];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        int status = pclose(pipe);
+        EXPECT_EQ(status, 0) << command;
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+
+    // Pumps as the program's loop does until `done` holds; false after 10 s.
+    template <typename Done> bool PumpUntil(Done done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const Message& m : Pump())
+                retrieved.push_back(m);
+            if (done())
+                return true;
+            SDL_Delay(5);
+        }
+        return false;
+    }
+
+    bool SawSize(WPARAM kind, LPARAM size) const {
+        for (const Message& m : Only(received, WM_SIZE)) {
+            if (m.wParam == kind && m.lParam == size)
+                return true;
+        }
+        return false;
+    }
+
+    static inline int serial = 0;
+    HWND hwnd = nullptr;
+    std::string xid;
+    std::vector<Message> retrieved;
+};
+
+TEST_F(win32Xvfb, KeysArriveAsKeyMessages) {
+    Run("xdotool key --delay 20 F2 Escape a");
+    ASSERT_TRUE(PumpUntil([&] { return Only(retrieved, WM_KEYUP).size() >= 3; }));
+    std::vector<Message> downs = Only(retrieved, WM_KEYDOWN);
+    ASSERT_EQ(downs.size(), 3u);
+    EXPECT_EQ(downs[0].wParam, static_cast<WPARAM>(VK_F2));
+    EXPECT_EQ(downs[1].wParam, static_cast<WPARAM>(VK_ESCAPE));
+    EXPECT_EQ(downs[2].wParam, static_cast<WPARAM>('A'));
+    EXPECT_EQ(downs[0].lParam, 1 | (LPARAM{0x3C} << 16));
+    EXPECT_EQ(Only(received, WM_KEYDOWN).size(), 3u) << "dispatched to the window procedure";
+}
+
+TEST_F(win32Xvfb, HeldKeyRepeatsWithThePreviousStateBit) {
+    Run("xdotool keydown F3 sleep 1.5 keyup F3");
+    ASSERT_TRUE(PumpUntil([&] { return !Only(retrieved, WM_KEYUP).empty(); }));
+    std::vector<Message> downs = Only(retrieved, WM_KEYDOWN);
+    ASSERT_GE(downs.size(), 3u) << "the X server's auto-repeat";
+    EXPECT_EQ(downs[0].lParam & (LPARAM{1} << 30), 0);
+    for (size_t i = 1; i < downs.size(); ++i)
+        EXPECT_NE(downs[i].lParam & (LPARAM{1} << 30), 0) << i;
+    EXPECT_EQ(Only(retrieved, WM_KEYUP).size(), 1u);
+}
+
+TEST_F(win32Xvfb, ResizingSendsTheNewClientSize) {
+    Run("xdotool windowsize --sync " + xid + " 800 600");
+    ASSERT_TRUE(PumpUntil([&] { return SawSize(SIZE_RESTORED, MAKELPARAM(800, 600)); }));
+    RECT rect{};
+    GetClientRect(hwnd, &rect);
+    EXPECT_EQ(rect.right, 800);
+    EXPECT_EQ(rect.bottom, 600);
+}
+
+TEST_F(win32Xvfb, MinimisingOccludesAndRestoringResizesBack) {
+    Run("xdotool windowminimize --sync " + xid);
+    ASSERT_TRUE(PumpUntil([&] { return SawSize(SIZE_MINIMIZED, 0); }));
+    EXPECT_TRUE(win32::IsWindowOccluded(hwnd));
+    received.clear();
+    Run("xdotool windowactivate --sync " + xid);
+    ASSERT_TRUE(PumpUntil([&] { return SawSize(SIZE_RESTORED, MAKELPARAM(640, 480)); }));
+    ASSERT_TRUE(PumpUntil([&] { return !win32::IsWindowOccluded(hwnd); }));
+}
+
+TEST_F(win32Xvfb, CloseByTheWindowManagerDestroysTheWindow) {
+    // openbox closes the active window on Alt+F4, as its close button does.
+    Run("xdotool key alt+F4");
+    ASSERT_TRUE(PumpUntil([&] { return win32::SdlWindowOf(hwnd) == nullptr; }));
+    std::vector<UINT> ids = Ids(received);
+    ASSERT_GE(ids.size(), 3u);
+    EXPECT_EQ(std::vector<UINT>(ids.end() - 3, ids.end()),
+              (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+}
+
+TEST_F(win32Xvfb, FullScreenSizeIsSentFromInsideSyncWindowSize) {
+    SDL_Window* window = win32::SdlWindowOf(hwnd);
+    SDL_DisplayMode mode{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &mode), 0);
+    // Entering full screen: SDL has the new size on return.
+    ASSERT_EQ(SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP), 0);
+    win32::SyncWindowSize(hwnd);
+    EXPECT_TRUE(SawSize(SIZE_RESTORED, MAKELPARAM(mode.w, mode.h)));
+    // Leaving it: the window size comes back later, through the pump.
+    ASSERT_EQ(SDL_SetWindowFullscreen(window, 0), 0);
+    win32::SyncWindowSize(hwnd);
+    ASSERT_TRUE(PumpUntil([&] { return SawSize(SIZE_RESTORED, MAKELPARAM(640, 480)); }));
+}
+
+} // namespace
