@@ -38,7 +38,7 @@ static const float3 kAxisColours[3] =
     float3(0.22f, 0.68f, 0.74f),
 };
 
-static const float kAmbient = 0.22f;
+static const float kAmbient = 0.3f;
 
 struct VertexOut
 {

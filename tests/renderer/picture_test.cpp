@@ -11,8 +11,9 @@ namespace {
 using testimage::Image;
 using testprogram::ProgramTest;
 
-// The clear colour (0, 0.125, 0.3, 1) in 8-bit UNORM, rounded to nearest.
-constexpr uint8_t kClear[4] = {0, 32, 77, 255};
+// The clear colour (0, 0.125, 0.3, 1) in 8-bit UNORM: scaled by 255 in single
+// precision and rounded to nearest even, 0.3 gives exactly 76.5, so 76.
+constexpr uint8_t kClear[4] = {0, 32, 76, 255};
 
 class PictureTest : public ProgramTest {
   protected:
@@ -64,31 +65,38 @@ size_t DifferingPixels(const Image& a, const Image& b) {
     return differing;
 }
 
-// Groups the non-background colours of an image into shades: colours within
-// `radius` of a shade's first colour belong to it.
+// Groups the cube's pixels by chromaticity, which the lighting leaves alone
+// across a face: pixels whose (r, g, b) / (r + g + b) lie within `radius` of a
+// group's first pixel belong to it.
 struct Shade {
-    int rgb[3];
+    float chroma[3];
     size_t pixels;
+    double brightness; // mean r + g + b
 };
 
-std::vector<Shade> ShadesOf(const Image& image, int radius) {
+std::vector<Shade> ShadesOf(const Image& image, float radius) {
     std::vector<Shade> shades;
     for (size_t i = 0; i < image.rgba.size(); i += 4) {
         const uint8_t* p = &image.rgba[i];
-        if (IsClear(p))
+        const int sum = p[0] + p[1] + p[2];
+        if (IsClear(p) || sum == 0)
             continue;
-        bool placed = false;
+        const float chroma[3] = {float(p[0]) / sum, float(p[1]) / sum, float(p[2]) / sum};
+        Shade* home = nullptr;
         for (Shade& shade : shades) {
-            if (std::abs(shade.rgb[0] - p[0]) <= radius &&
-                std::abs(shade.rgb[1] - p[1]) <= radius &&
-                std::abs(shade.rgb[2] - p[2]) <= radius) {
-                ++shade.pixels;
-                placed = true;
+            if (std::fabs(shade.chroma[0] - chroma[0]) <= radius &&
+                std::fabs(shade.chroma[1] - chroma[1]) <= radius) {
+                home = &shade;
                 break;
             }
         }
-        if (!placed)
-            shades.push_back(Shade{{p[0], p[1], p[2]}, 1});
+        if (home == nullptr) {
+            shades.push_back(Shade{{chroma[0], chroma[1], chroma[2]}, 0, 0.0});
+            home = &shades.back();
+        }
+        home->brightness =
+            (home->brightness * double(home->pixels) + sum) / double(home->pixels + 1);
+        ++home->pixels;
     }
     return shades;
 }
@@ -108,24 +116,23 @@ TEST_F(PictureTest, CornersShowTheExactClearColour) {
 
 // Turned about both axes, the cube shows three faces, each in its own shade.
 TEST_F(PictureTest, ALitCubeWithThreeDistinctFaces) {
-    const Image image = RenderAt(200);
+    const Image image = RenderAt(325);
+    ExpectLikeReference(image, "clock-325");
     EXPECT_FALSE(IsClear(image.Pixel(320, 240))) << "the middle shows the cube";
-    std::vector<Shade> shades = ShadesOf(image, 6);
     std::vector<Shade> faces;
-    for (const Shade& shade : shades) {
+    for (const Shade& shade : ShadesOf(image, 0.03f)) {
         if (shade.pixels > 2000) // a face, not an antialiased edge
             faces.push_back(shade);
     }
     ASSERT_EQ(faces.size(), 3u);
     for (size_t a = 0; a < faces.size(); ++a) {
         for (size_t b = a + 1; b < faces.size(); ++b) {
-            int distance = 0;
-            for (int c = 0; c < 3; ++c)
-                distance += std::abs(faces[a].rgb[c] - faces[b].rgb[c]);
-            EXPECT_GT(distance, 40) << "faces " << a << " and " << b << " look alike";
+            const float apart = std::fabs(faces[a].chroma[0] - faces[b].chroma[0]) +
+                                std::fabs(faces[a].chroma[1] - faces[b].chroma[1]) +
+                                std::fabs(faces[a].brightness - faces[b].brightness) / 765.0f;
+            EXPECT_GT(apart, 0.1f) << "faces " << a << " and " << b << " look alike";
         }
     }
-    ExpectLikeReference(image, "clock-200");
 }
 
 TEST_F(PictureTest, ThePictureTurnsWithTheClock) {
@@ -139,11 +146,11 @@ TEST_F(PictureTest, ThePictureTurnsWithTheClock) {
 
 // Without depth buffering the last triangles drawn cover the nearer ones.
 TEST_F(PictureTest, TurningOffDepthBufferingShowsHiddenFaces) {
-    const Image withDepth = RenderAt(200);
+    const Image withDepth = RenderAt(325);
     renderer.depthEnabled = false;
-    const Image withoutDepth = RenderAt(200);
+    const Image withoutDepth = RenderAt(325);
     EXPECT_GT(DifferingPixels(withDepth, withoutDepth), 2000u);
-    ExpectLikeReference(withoutDepth, "clock-200-no-depth");
+    ExpectLikeReference(withoutDepth, "clock-325-no-depth");
 }
 
 } // namespace

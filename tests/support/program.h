@@ -56,6 +56,10 @@ class ProgramTest : public ::testing::Test {
         probe::Reset();
         probe::ResetGpu();
         probe::ResetWindows();
+        // The program's records are process-wide: start each test from their first values.
+        app = AppState();
+        standby = false;
+        renderer.depthEnabled = true;
         ASSERT_EQ(InitWindow(win32::ModuleInstance()), 0);
     }
 
