@@ -27,23 +27,8 @@ void PressEscapeAtPresent(unsigned nth) {
 // Runs wWinMain as the process entry does, on a clean slate.
 class EntryTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        probe::Reset();
-        probe::ResetGpu();
-        probe::ResetWindows();
-        app = AppState();
-        standby = false;
-        renderer.depthEnabled = true;
-    }
-    void TearDown() override {
-        probe::Reset();
-        CleanupDirect3D();
-        if (app.window != nullptr)
-            DestroyWindow(app.window);
-        testprogram::DrainMessages();
-        UnregisterClassW(kWindowClassName, win32::ModuleInstance());
-        EXPECT_EQ(probe::LiveObjects(), 0);
-    }
+    void SetUp() override { testprogram::ResetProgramState(); }
+    void TearDown() override { testprogram::EndProgram(); }
 };
 
 TEST_F(EntryTest, StartsUpInOrderRendersAndEndsOnEscapeWithZero) {

@@ -264,9 +264,11 @@ TEST_F(RendererTest, ResizeRebuildsViewportAndProjection) {
     }
 }
 
-const std::initializer_list<const char*> kFrameCalls = {
+// A frame's calls in their order; the clock is read twice.
+const std::vector<std::string> kFrameCalls = {
     "ClearRenderTargetView",
     "ClearDepthStencilView",
+    "timeGetTime",
     "timeGetTime",
     "Map",
     "Unmap",
@@ -291,30 +293,7 @@ TEST_F(RendererTest, FrameCallsInOrder) {
     StartRenderer();
     probe::StartTrace();
     EXPECT_EQ(RenderFrame(), S_OK);
-    const std::vector<std::string> expected = {
-        "ClearRenderTargetView",
-        "ClearDepthStencilView",
-        "timeGetTime",
-        "timeGetTime",
-        "Map",
-        "Unmap",
-        "IASetInputLayout",
-        "IASetPrimitiveTopology",
-        "VSSetShader",
-        "VSSetConstantBuffers",
-        "GSSetShader",
-        "GSSetConstantBuffers",
-        "RSSetViewports",
-        "RSSetState",
-        "PSSetShader",
-        "PSSetConstantBuffers",
-        "OMSetRenderTargets",
-        "OMSetBlendState",
-        "OMSetDepthStencilState",
-        "Draw",
-        "Present",
-    };
-    EXPECT_EQ(TracedCalls(kFrameCalls), expected);
+    EXPECT_EQ(TracedCalls(kFrameCalls), kFrameCalls);
     const std::vector<std::string> draw = TracedArgs("Draw");
     ASSERT_EQ(draw.size(), 1u);
     EXPECT_EQ(draw[0], "36, 0");

@@ -18,10 +18,10 @@
 namespace testprogram {
 
 // The names of the traced calls that are among `names`, in order.
-inline std::vector<std::string> TracedCalls(std::initializer_list<const char*> names) {
+template <class Names> std::vector<std::string> TracedCallsAmong(const Names& names) {
     std::vector<std::string> calls;
     for (const probe::TraceCall& call : probe::Trace()) {
-        for (const char* name : names) {
+        for (const auto& name : names) {
             if (call.name == name) {
                 calls.push_back(call.name);
                 break;
@@ -29,6 +29,14 @@ inline std::vector<std::string> TracedCalls(std::initializer_list<const char*> n
         }
     }
     return calls;
+}
+
+inline std::vector<std::string> TracedCalls(std::initializer_list<const char*> names) {
+    return TracedCallsAmong(names);
+}
+
+inline std::vector<std::string> TracedCalls(const std::vector<std::string>& names) {
+    return TracedCallsAmong(names);
 }
 
 // The argument strings of the traced calls of `name`, in order.
@@ -48,32 +56,40 @@ inline void DrainMessages() {
     }
 }
 
+// The program's records are process-wide: each test starts from their first
+// values, with the layer's controls back at rest.
+inline void ResetProgramState() {
+    probe::Reset();
+    probe::ResetGpu();
+    probe::ResetWindows();
+    app = AppState();
+    standby = false;
+    renderer.depthEnabled = true;
+}
+
+// Tears down whatever a test left running; no layer object may stay alive.
+inline void EndProgram() {
+    probe::Reset();
+    CleanupDirect3D();
+    if (app.window != nullptr)
+        DestroyWindow(app.window);
+    DrainMessages();
+    UnregisterClassW(kWindowClassName, win32::ModuleInstance());
+    EXPECT_EQ(probe::LiveObjects(), 0);
+}
+
 // A test with the program's window, and optionally its renderer; at the end
 // everything is torn down and no layer object may be left alive.
 class ProgramTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        probe::Reset();
-        probe::ResetGpu();
-        probe::ResetWindows();
-        // The program's records are process-wide: start each test from their first values.
-        app = AppState();
-        standby = false;
-        renderer.depthEnabled = true;
+        ResetProgramState();
         ASSERT_EQ(InitWindow(win32::ModuleInstance()), 0);
     }
 
     void StartRenderer() { ASSERT_EQ(InitDirect3D(), S_OK); }
 
-    void TearDown() override {
-        probe::Reset();
-        CleanupDirect3D();
-        if (app.window != nullptr)
-            DestroyWindow(app.window);
-        DrainMessages();
-        UnregisterClassW(kWindowClassName, win32::ModuleInstance());
-        EXPECT_EQ(probe::LiveObjects(), 0);
-    }
+    void TearDown() override { EndProgram(); }
 };
 
 } // namespace testprogram
