@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -46,7 +47,10 @@ void Record(const char* name, const char* format, ...) {
     va_start(list, format);
     vsnprintf(args, sizeof args, format, list);
     va_end(list);
-    State().trace.push_back(TraceCall{name, args});
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    State().trace.push_back(
+        TraceCall{name, args, uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec)});
 }
 
 bool TakeFault(const char* name, int32_t* result) {

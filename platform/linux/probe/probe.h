@@ -14,6 +14,7 @@ namespace probe {
 struct TraceCall {
     std::string name; // the entry point, e.g. "Present" or "CreateWindowExW"
     std::string args; // its arguments, formatted by the layer
+    uint64_t timeNs;  // CLOCK_MONOTONIC when the call began
 };
 
 // Trace of layer calls. Off by default, so that nothing is recorded (or
