@@ -57,7 +57,8 @@ DXGI_SWAP_CHAIN_DESC SwapChainDescription(UINT width, UINT height) {
 
 // Hardware first, then the WARP software rasterizer, then the reference one.
 HRESULT CreateDeviceAndSwapChain() {
-    RECT client;
+    // NOTE: zero if GetClientRect fails; a zero size makes the swap chain take the window's.
+    RECT client = {};
     GetClientRect(app.window, &client);
     const DXGI_SWAP_CHAIN_DESC desc =
         SwapChainDescription(UINT(client.right - client.left), UINT(client.bottom - client.top));

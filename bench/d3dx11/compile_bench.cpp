@@ -1,6 +1,8 @@
 // Prints how long D3DX11CompileFromFileW takes for the VS, GS and PS entries
 // of a shader file, compiled as the program compiles them (flags 0x810): the
 // first round of a process starts the compiler process; later rounds reuse it.
+// Also the first round with the compiler process started ahead of time.
+#include "platform/linux/d3dx11/compiler_process.h"
 #include "platform/linux/include/d3dx11.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,6 +60,20 @@ int main(int argc, char** argv) {
         std::printf("  %s %-6s %8.2f ms\n", stage.entry, stage.profile, ms);
     }
     std::printf("  all three  %8.2f ms\n", firstTotal);
+
+    // The same, with the child started early and given time to set up, as
+    // when the layer starts it at device creation.
+    d3dx11::StopCompiler();
+    d3dx11::StartCompiler();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::printf("first compiles, korvex-shaderc started 250 ms before:\n");
+    double earlyTotal = 0;
+    for (const Stage& stage : kStages) {
+        const double ms = CompileMs(file, stage, &ok);
+        earlyTotal += ms;
+        std::printf("  %s %-6s %8.2f ms\n", stage.entry, stage.profile, ms);
+    }
+    std::printf("  all three  %8.2f ms\n", earlyTotal);
 
     std::printf("later compiles, %d rounds:            min   median      max\n", rounds);
     for (const Stage& stage : kStages) {

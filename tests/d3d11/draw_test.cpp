@@ -160,6 +160,110 @@ TEST_F(d3d11Draw, NullDepthViewMeansNoDepthTest) {
     less->Release();
 }
 
+// A depth state that tests LESS and writes nothing, so that only clears change depth.
+ID3D11DepthStencilState* LessWithoutWrites(ID3D11Device* device) {
+    D3D11_DEPTH_STENCIL_DESC desc{};
+    desc.DepthEnable = TRUE;
+    desc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
+    desc.DepthFunc = D3D11_COMPARISON_LESS;
+    desc.FrontFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                      D3D11_COMPARISON_ALWAYS};
+    desc.BackFace = desc.FrontFace;
+    ID3D11DepthStencilState* state = nullptr;
+    EXPECT_EQ(device->CreateDepthStencilState(&desc, &state), S_OK);
+    return state;
+}
+
+// A depth view cleared while it is not bound holds the last clear's value when
+// it is bound again, whatever depth write mask the bound state has.
+TEST_F(d3d11Draw, DepthClearOfAnUnboundViewHoldsWhenItIsBound) {
+    CreateDeviceAndTarget();
+    CreateDepth();
+    CreatePipeline();
+    ID3D11DepthStencilState* noWrites = LessWithoutWrites(device);
+    const Params atHalf = Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1});
+    const float black[4] = {0, 0, 0, 1};
+    struct Case {
+        float first;
+        float last;
+        bool drawn;
+    };
+    for (const Case& c : {Case{0.4f, 0.6f, true}, Case{0.6f, 0.4f, false}}) {
+        SCOPED_TRACE(c.last);
+        context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+        DrawTriangle(atHalf, depthView, nullptr, noWrites); // bound, with writes masked off
+        DrawTriangle(atHalf, nullptr, nullptr, noWrites);   // and unbound again
+        context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, c.first, 0);
+        context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, c.last, 0);
+        context->ClearRenderTargetView(renderTarget, black);
+        DrawTriangle(atHalf, depthView, nullptr, noWrites);
+        EXPECT_EQ(BackBuffer().Pixel(10, 10),
+                  c.drawn ? Rgba(255, 255, 255, 255) : Rgba(0, 0, 0, 255));
+    }
+    noWrites->Release();
+}
+
+// A clear through a second view of the bound depth buffer clears the buffer
+// that the draws test against.
+TEST_F(d3d11Draw, DepthClearThroughAnotherViewOfTheBoundBuffer) {
+    CreateDeviceAndTarget();
+    CreateDepth();
+    CreatePipeline();
+    ID3D11DepthStencilView* second = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilView(depthTexture, nullptr, &second), S_OK);
+    ID3D11DepthStencilState* noWrites = LessWithoutWrites(device);
+    const Params atHalf = Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1});
+    const float black[4] = {0, 0, 0, 1};
+    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 1.0f, 0);
+    DrawTriangle(atHalf, depthView, nullptr, noWrites);
+    context->ClearRenderTargetView(renderTarget, black);
+    context->ClearDepthStencilView(second, D3D11_CLEAR_DEPTH, 0.4f, 0);
+    DrawTriangle(atHalf, depthView, nullptr, noWrites);
+    EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 0, 0, 255));
+    // And bound through the second view, the first view's clear holds.
+    context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 0.6f, 0);
+    DrawTriangle(atHalf, second, nullptr, noWrites);
+    EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(255, 255, 255, 255));
+    noWrites->Release();
+    second->Release();
+}
+
+// A bound target is cleared in its own slot: clearing the back buffer bound in
+// slot 1 colours it; clearing the view in slot 0 leaves it alone.
+TEST_F(d3d11Draw, ClearOfATargetBoundInALaterSlot) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = kWidth;
+    desc.Height = kHeight;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+    ID3D11Texture2D* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+    ID3D11RenderTargetView* other = nullptr;
+    ASSERT_EQ(device->CreateRenderTargetView(texture, nullptr, &other), S_OK);
+
+    const float black[4] = {0, 0, 0, 1};
+    const float green[4] = {0, 1, 0, 1};
+    const float red[4] = {1, 0, 0, 1};
+    context->ClearRenderTargetView(renderTarget, black);
+    DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1}));
+    ID3D11RenderTargetView* both[2] = {other, renderTarget};
+    context->OMSetRenderTargets(2, both, nullptr);
+    context->Draw(3, 0); // attaches both in GL
+    context->ClearRenderTargetView(renderTarget, green);
+    EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 255, 0, 255));
+    context->ClearRenderTargetView(other, red);
+    EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 255, 0, 255));
+    context->ClearState();
+    other->Release();
+    texture->Release();
+}
+
 // Each stage reads its own slot 0: the geometry shader's offset moves the
 // triangle right by half the target while the vertex and pixel shaders read
 // the other buffer.

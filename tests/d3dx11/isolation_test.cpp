@@ -62,6 +62,16 @@ int ZombieChildren() {
     return zombies;
 }
 
+int Threads(int pid) {
+    int count = 0;
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    while (dirent* entry = dir ? readdir(dir) : nullptr)
+        count += entry->d_name[0] != '.';
+    if (dir)
+        closedir(dir);
+    return count;
+}
+
 void ExpectTheCompilerWorks() {
     Compiled out;
     Compile(&out, kStages, "VS", "vs_4_0");
@@ -111,7 +121,9 @@ TEST_F(d3dx11Isolation, AChildKilledBetweenCompilesIsReplacedUnnoticed) {
     ExpectTheCompilerWorks();
     const int pid = d3dx11::CompilerPid();
     ASSERT_EQ(kill(pid, SIGKILL), 0);
-    while (ProcessState(pid) != 'Z')
+    // Dead, and so are its other threads (ASan has one), which hold its
+    // socket open until they end.
+    while (ProcessState(pid) != 'Z' || Threads(pid) > 1)
         usleep(1000);
     ExpectTheCompilerWorks();
     EXPECT_NE(d3dx11::CompilerPid(), pid);

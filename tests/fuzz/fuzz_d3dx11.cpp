@@ -7,6 +7,7 @@
 #include "tests/fuzz/fuzz_input.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -19,6 +20,7 @@ std::wstring widePath;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     path = "fuzz-d3dx11-" + std::to_string(getpid()) + ".hlsl";
     widePath.assign(path.begin(), path.end());
+    std::atexit([] { unlink(path.c_str()); });
     // Short limits, so that a runaway input costs a second, not ten.
     d3dx11::CompilerLimits limits;
     limits.timeoutMs = 2000;

@@ -258,6 +258,10 @@ void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
 }
 
 void DeviceContext::Apply() {
+    // First, since attaching a depth view may run its waiting clear, which
+    // disturbs the masks and the scissor that the rest sets.
+    if (dirty_ & kTargets)
+        ApplyTargets();
     GlCache& gl = device_->gl();
     const unsigned dirty = dirty_;
     const unsigned disturbed = gl.disturbed;
@@ -278,8 +282,6 @@ void DeviceContext::Apply() {
                      bound_.blendFactor[3]);
     if ((dirty & kDepthStencil) || (disturbed & GlCache::kDepthStencilMask))
         ApplyDepthStencil();
-    if (dirty & kTargets)
-        ApplyTargets();
     bool target = bound_.depth != nullptr;
     for (const RenderTargetView* view : bound_.targets)
         target = target || view != nullptr;
@@ -453,13 +455,45 @@ void DeviceContext::ApplyTargets() {
         if (applied_.depthAttachment != GL_NONE)
             glNamedFramebufferTexture(framebuffer_, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
         applied_.depthAttachment = GL_NONE;
+        applied_.depthTexture = 0;
+        applied_.depthLevel = 0;
         if (depth != nullptr) {
             glNamedFramebufferTexture(framebuffer_, depth->attachment(), depth->textureName(),
                                       depth->level());
             applied_.depthAttachment = depth->attachment();
+            applied_.depthTexture = depth->texture()->serial();
+            applied_.depthLevel = depth->level();
         }
         applied_.depth = serial;
+        if (depth != nullptr)
+            RunWaitingClear(*depth);
     }
+}
+
+bool DeviceContext::DepthAttached(const DepthStencilView& view) const {
+    return applied_.depthTexture == view.texture()->serial() &&
+           applied_.depthLevel == view.level();
+}
+
+void DeviceContext::ClearAttachedDepthStencil(bool depth, bool stencil, GLfloat depthValue,
+                                              GLint stencilValue) {
+    device_->gl().PrepareDepthStencilClear();
+    if (depth && stencil) {
+        glClearNamedFramebufferfi(framebuffer_, GL_DEPTH_STENCIL, 0, depthValue, stencilValue);
+    } else if (depth) {
+        glClearNamedFramebufferfv(framebuffer_, GL_DEPTH, 0, &depthValue);
+    } else {
+        glClearNamedFramebufferiv(framebuffer_, GL_STENCIL, 0, &stencilValue);
+    }
+}
+
+void DeviceContext::RunWaitingClear(const DepthStencilView& view) {
+    Texture2D::PendingClear& pending = view.texture()->pendingClear(UINT(view.level()));
+    if (!pending.depth && !pending.stencil)
+        return;
+    ClearAttachedDepthStencil(pending.depth, pending.stencil, pending.depthValue,
+                              pending.stencilValue);
+    pending = Texture2D::PendingClear();
 }
 
 HRESULT DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType,
@@ -512,7 +546,18 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
     device_->gl().PrepareColorClear();
     const GLfloat color[4] = {ToUnorm8Step(ColorRGBA[0]), ToUnorm8Step(ColorRGBA[1]),
                               ToUnorm8Step(ColorRGBA[2]), ToUnorm8Step(ColorRGBA[3])};
-    glClearNamedFramebufferfv(view->framebuffer(), GL_COLOR, 0, color);
+    // NOTE: through the context's framebuffer when the view is attached
+    // there, for llvmpipe's sake (see ClearDepthStencilView).
+    GLuint framebuffer = view->framebuffer();
+    GLint drawBuffer = 0;
+    for (UINT i = 0; i < kMaxTargets; ++i) {
+        if (applied_.targets[i] == view->serial()) {
+            framebuffer = framebuffer_;
+            drawBuffer = GLint(i);
+            break;
+        }
+    }
+    glClearNamedFramebufferfv(framebuffer, GL_COLOR, drawBuffer, color);
 }
 
 void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilView,
@@ -526,17 +571,27 @@ void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilV
     const bool stencil = (ClearFlags & D3D11_CLEAR_STENCIL) != 0 && view->hasStencil();
     if (!depth && !stencil)
         return;
-    device_->MakeCurrent();
-    device_->gl().PrepareDepthStencilClear();
     const GLfloat value = ClampDepth(Depth);
-    if (depth && stencil) {
-        glClearNamedFramebufferfi(view->framebuffer(), GL_DEPTH_STENCIL, 0, value, GLint(Stencil));
-    } else if (depth) {
-        glClearNamedFramebufferfv(view->framebuffer(), GL_DEPTH, 0, &value);
-    } else {
-        const GLint s = Stencil;
-        glClearNamedFramebufferiv(view->framebuffer(), GL_STENCIL, 0, &s);
+    // NOTE: llvmpipe folds a clear into the drawing that follows only while
+    // the framebuffer stays the same; a clear through any other framebuffer
+    // makes it rasterise the frame so far and reload every tile. So a level
+    // attached for drawing is cleared through the context's framebuffer, and
+    // the clear of one that is not waits until it is attached, as a D3D
+    // driver's lazy clears do. Nothing else reads a depth buffer here.
+    if (!DepthAttached(*view)) {
+        Texture2D::PendingClear& pending = view->texture()->pendingClear(UINT(view->level()));
+        if (depth) {
+            pending.depth = true;
+            pending.depthValue = value;
+        }
+        if (stencil) {
+            pending.stencil = true;
+            pending.stencilValue = GLint(Stencil);
+        }
+        return;
     }
+    device_->MakeCurrent();
+    ClearAttachedDepthStencil(depth, stencil, value, GLint(Stencil));
 }
 
 void DeviceContext::Unbind() {

@@ -90,6 +90,13 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     void ApplyBlend();
     void ApplyDepthStencil();
     void ApplyTargets();
+    // Whether the view's texture level is the context framebuffer's depth
+    // attachment in GL right now.
+    bool DepthAttached(const DepthStencilView& view) const;
+    void ClearAttachedDepthStencil(bool depth, bool stencil, GLfloat depthValue,
+                                   GLint stencilValue);
+    // Runs the clear that waits for the texture level of a view just attached.
+    void RunWaitingClear(const DepthStencilView& view);
     // Unbinds everything and releases the context's references.
     void Unbind();
 
@@ -123,6 +130,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
         UINT stencilRef = 0;
         uint64_t targets[kMaxTargets] = {};
         uint64_t depth = 0;
+        uint64_t depthTexture = 0; // the serial of the attached view's texture, and its level
+        GLint depthLevel = 0;
         GLenum depthAttachment = GL_NONE;
         UINT drawBufferCount = 0;
     } applied_;

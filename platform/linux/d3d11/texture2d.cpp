@@ -8,6 +8,7 @@ namespace {
 
 // D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION at feature level 11_0.
 constexpr UINT kMaxTextureSize = 16384;
+static_assert((kMaxTextureSize >> (kMaxMipLevels - 1)) == 1, "a full chain fits kMaxMipLevels");
 
 const FormatInfo kFormats[] = {
     {DXGI_FORMAT_R8G8B8A8_UNORM, GL_RGBA8, false, false},
@@ -113,6 +114,8 @@ void Texture2D::AllocateStorage() {
 
 void Texture2D::ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc) {
     glDeleteTextures(1, &name_);
+    for (PendingClear& pending : pendingClears_)
+        pending = PendingClear();
     desc_ = desc;
     format_ = FindFormat(desc.Format);
     AllocateStorage();

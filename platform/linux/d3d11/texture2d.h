@@ -20,6 +20,8 @@ struct FormatInfo {
 const FormatInfo* FindFormat(int32_t format);
 // The mip chain length of a full chain for this size.
 UINT FullMipCount(UINT width, UINT height);
+// The longest chain: that of the largest texture at feature level 11_0, 16384.
+constexpr UINT kMaxMipLevels = 15;
 
 class Texture2D final : public Child<ID3D11Texture2D> {
   public:
@@ -45,6 +47,16 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     const FormatInfo& format() const { return *format_; }
     GLuint name() const { return name_; }
 
+    // A depth-stencil clear of a level that is not attached for drawing,
+    // waiting until the level next is (see DeviceContext::ClearDepthStencilView).
+    struct PendingClear {
+        bool depth = false;
+        bool stencil = false;
+        GLfloat depthValue = 0.0f;
+        GLint stencilValue = 0;
+    };
+    PendingClear& pendingClear(UINT level) { return pendingClears_[level]; }
+
   protected:
     bool Answers(REFIID riid) const override;
 
@@ -57,6 +69,7 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     const FormatInfo* format_;
     IUnknown* const owner_;
     GLuint name_ = 0;
+    PendingClear pendingClears_[kMaxMipLevels];
 };
 
 } // namespace gfx

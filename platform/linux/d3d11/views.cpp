@@ -83,15 +83,9 @@ DepthStencilView::DepthStencilView(Device* device, Texture2D* texture, UINT leve
     : Child(device), texture_(texture), textureName_(texture->name()), level_(GLint(level)),
       stencil_(texture->format().stencil) {
     texture_->AddRef();
-    glCreateFramebuffers(1, &framebuffer_);
-    glNamedFramebufferTexture(framebuffer_, attachment(), textureName_, level_);
-    glNamedFramebufferDrawBuffer(framebuffer_, GL_NONE);
-    glNamedFramebufferReadBuffer(framebuffer_, GL_NONE);
 }
 
 DepthStencilView::~DepthStencilView() {
-    device_->MakeCurrent();
-    glDeleteFramebuffers(1, &framebuffer_);
     texture_->Release();
 }
 

@@ -1,6 +1,8 @@
 // ID3D11RenderTargetView and ID3D11DepthStencilView: one mip level of a
-// texture, each with a framebuffer of its own so that clears touch neither the
-// context's bindings nor its framebuffer.
+// texture. A render-target view has a framebuffer of its own for clears while
+// it is not bound (the context clears a bound one through its own framebuffer);
+// a depth-stencil view needs none, since the context keeps the clears of an
+// unbound one until it is bound.
 #pragma once
 
 #include "platform/linux/d3d11/object.h"
@@ -45,7 +47,6 @@ class DepthStencilView final : public Child<ID3D11DepthStencilView> {
     Texture2D* texture() const { return texture_; }
     GLuint textureName() const { return textureName_; }
     GLint level() const { return level_; }
-    GLuint framebuffer() const { return framebuffer_; }
     bool hasStencil() const { return stencil_; }
     // The attachment point of the view's format.
     GLenum attachment() const {
@@ -62,7 +63,6 @@ class DepthStencilView final : public Child<ID3D11DepthStencilView> {
     const GLuint textureName_;
     const GLint level_;
     const bool stencil_;
-    GLuint framebuffer_ = 0;
 };
 
 } // namespace gfx

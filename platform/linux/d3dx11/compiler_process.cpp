@@ -1,5 +1,6 @@
 #include "platform/linux/d3dx11/compiler_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -56,6 +58,8 @@ std::string Describe(int status, const CompilerLimits& limits) {
         const int signal = WTERMSIG(status);
         if (signal == SIGXCPU)
             return "ran past its CPU time limit of " + std::to_string(limits.cpuSeconds) + " s";
+        if (signal == SIGKILL)
+            return "was killed (" + SignalName(signal) + ")";
         return "crashed (" + SignalName(signal) + ")";
     }
     if (WIFEXITED(status))
@@ -148,8 +152,26 @@ bool Spawn(CompilerState& state, std::string* failure) {
     char* argv[] = {const_cast<char*>(path.c_str()),      const_cast<char*>(socketArg.c_str()),
                     const_cast<char*>(memoryArg.c_str()), const_cast<char*>(cpuArg.c_str()),
                     const_cast<char*>(parentArg.c_str()), nullptr};
+    // NOTE: an AddressSanitizer build of korvex-shaderc cannot take
+    // RLIMIT_AS, as ASan reserves terabytes of address space; ASan's own RSS
+    // limit bounds it instead. Other builds ignore ASAN_OPTIONS.
+    std::vector<std::string> environment;
+    std::string asanOptions;
+    for (char** variable = environ; variable && *variable; ++variable) {
+        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) == 0)
+            asanOptions = std::string(*variable + 13) + ":";
+        else
+            environment.emplace_back(*variable);
+    }
+    environment.push_back("ASAN_OPTIONS=" + asanOptions + "hard_rss_limit_mb=" +
+                          std::to_string(std::max<uint64_t>(state.limits.memoryBytes >> 20, 1)));
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
+    const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(fds[1]);
@@ -238,6 +260,16 @@ Io Receive(int fd, void* data, size_t size, Clock::time_point deadline) {
     return Io::kDone;
 }
 
+// A record inherited through fork() names the parent process's child, which
+// is not this process's to use or stop.
+void ForgetInherited(CompilerState& state) {
+    if (state.pid != 0 && state.owner != getpid()) {
+        close(state.socket);
+        state.socket = -1;
+        state.pid = 0;
+    }
+}
+
 // Whether the child between compiles is as it should be: alive, and with
 // nothing unasked-for on its socket.
 bool Idle(int fd) {
@@ -288,12 +320,7 @@ std::string CompilerPath() {
 CompilerReply RunCompile(const shaderc::Request& request) {
     CompilerState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (state.pid != 0 && state.owner != getpid()) {
-        // Inherited through fork(): the child belongs to the parent process.
-        close(state.socket);
-        state.socket = -1;
-        state.pid = 0;
-    }
+    ForgetInherited(state);
     // A child that ended since the last compile (killed from outside, say)
     // shows as end-of-file on its socket; it is replaced without failing
     // this compile.
@@ -327,6 +354,15 @@ CompilerReply RunCompile(const shaderc::Request& request) {
     if (reply.result.status == shaderc::Status::kOutOfMemory)
         Reap(state, 1000);
     return reply;
+}
+
+void StartCompiler() {
+    CompilerState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    ForgetInherited(state);
+    std::string failure;
+    if (state.pid == 0)
+        Spawn(state, &failure);
 }
 
 void SetCompilerLimits(const CompilerLimits& limits) {

@@ -35,6 +35,11 @@ struct CompilerReply {
 // Thread-safe: compiles are serialised.
 CompilerReply RunCompile(const shaderc::Request& request);
 
+// Starts the child now if none is running, without waiting for it, so that
+// its set-up overlaps the caller's work instead of the first compile. A
+// failure to start shows on the first compile.
+void StartCompiler();
+
 // Where korvex-shaderc is looked for: $KORVEX_SHADERC, or beside the running
 // executable.
 std::string CompilerPath();

@@ -11,6 +11,7 @@
 #include "platform/linux/d3dx11/compiler_process.h"
 #include "platform/linux/probe/hooks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -237,6 +238,12 @@ Compiled Compile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCSTR pF
     compiled.messages = std::move(reply.result.messages);
     switch (reply.result.status) {
     case shaderc::Status::kOk:
+        // The table only ever grows: what the stages compiled so far were
+        // given stays where it is.
+        if (reply.result.semantics.size() < state.semantics.size() ||
+            !std::equal(state.semantics.begin(), state.semantics.end(),
+                        reply.result.semantics.begin()))
+            return Failure(E_FAIL, shown, "the shader compiler moved varying locations");
         compiled.hr = S_OK;
         compiled.glsl = std::move(reply.result.glsl);
         state.semantics = std::move(reply.result.semantics);

@@ -28,8 +28,9 @@
 
 #ifdef KORVEX_ASAN
 // AddressSanitizer reserves terabytes of address space, so RLIMIT_AS cannot
-// bound it; its own RSS limit does instead. A crash is reported by the layer,
-// so the signal is left to end the process as it would without ASan.
+// bound it; its own RSS limit does instead, which the layer sets through
+// ASAN_OPTIONS. The layer reports crashes, so the signal is left to end the
+// process as it would without ASan.
 extern "C" const char* __asan_default_options() {
     return "hard_rss_limit_mb=2048:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
 }
@@ -145,6 +146,16 @@ int main(int argc, char** argv) {
 #endif
 
     shaderc::InitializeProcess();
+    // glslang builds its built-in symbol tables on the first parse of a
+    // process, most of the cost of a first compile; a child started before
+    // the program's first compile (StartCompiler) has it done by then.
+    shaderc::Request warmUp;
+    warmUp.entryPoint = "main";
+    warmUp.profile = "vs_4_0";
+    warmUp.fileName = "warm-up";
+    warmUp.source = "float4 main(uint id : SV_VertexID) : SV_Position { return id; }";
+    shaderc::Compile(warmUp);
+
     for (;;) {
         char header[shaderc::kFrameHeaderSize];
         uint32_t size = 0;

@@ -1,0 +1,211 @@
+// The program's frame rate as its users run it: the real wWinMain on the real
+// layer, in this process. The window is resized to the size asked for after
+// the first frame (as a user drags it), the first seconds are left out, the
+// presents of the next seconds are counted, and Esc ends the program.
+//
+//   korvex_framerate [--width W] [--height H] [--warmup S] [--seconds S]
+//                    [--depth 0|1] [--picture FILE.ppm]
+//
+// Prints one line: "korvex WxH frames N seconds S fps F". Run from the build
+// folder, so that ..\misc\D3D11Korvex.sh resolves.
+//
+// NOTE: the frames are seen through SDL_GL_SwapWindow, wrapped at link time
+// (-Wl,--wrap), so that nothing of the probe's fault machinery is armed while
+// frames are timed: the layer runs exactly as in the program.
+#include "app/app_state.h"
+#include "platform/linux/probe/probe.h"
+#include "platform/linux/win32/layer.h"
+#include "renderer/renderer.h"
+
+#include <SDL2/SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+extern "C" void __real_SDL_GL_SwapWindow(SDL_Window* window);
+
+namespace {
+
+constexpr int kStartWidth = 640;
+constexpr int kStartHeight = 480;
+constexpr uint32_t kPictureClockMs = 1234;
+
+struct Options {
+    int width = kStartWidth;
+    int height = kStartHeight;
+    double warmup = 1.0;
+    double seconds = 3.0;
+    const char* picture = nullptr; // write one frame at a fixed time and stop
+    bool depth = true;             // --depth 0: F2 at the first frame, as a user switches it off
+};
+
+enum class Phase { kWarmup, kMeasure, kDone };
+
+struct Run {
+    Options options;
+    Phase phase = Phase::kWarmup;
+    unsigned frames = 0;
+    double start = 0;
+    double measureStart = 0;
+    unsigned measureFirstFrame = 0;
+    unsigned measured = 0;
+    double elapsed = 0;
+    bool wrongSize = false;
+    bool pictureWritten = false;
+} run;
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const char* value = argv[i + 1];
+        if (name == "--width")
+            options->width = std::atoi(value);
+        else if (name == "--height")
+            options->height = std::atoi(value);
+        else if (name == "--warmup")
+            options->warmup = std::atof(value);
+        else if (name == "--seconds")
+            options->seconds = std::atof(value);
+        else if (name == "--picture")
+            options->picture = value;
+        else if (name == "--depth")
+            options->depth = std::atoi(value) != 0;
+        else
+            return false;
+    }
+    return argc % 2 == 1 && options->width > 0 && options->height > 0 && options->seconds > 0;
+}
+
+double Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The program's back buffer and the window both have the size asked for.
+bool RightSize(SDL_Window* window) {
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    return width == run.options.width && height == run.options.height &&
+           int(renderer.viewport.Width) == width && int(renderer.viewport.Height) == height;
+}
+
+bool WritePicture(const char* path) {
+    probe::Frame frame;
+    if (!probe::ReadBackBuffer(&frame))
+        return false;
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr)
+        return false;
+    std::fprintf(file, "P6\n%d %d\n255\n", frame.width, frame.height);
+    for (size_t i = 0; i < frame.rgba.size(); i += 4)
+        std::fwrite(&frame.rgba[i], 1, 3, file);
+    return std::fclose(file) == 0;
+}
+
+void Finish() {
+    run.phase = Phase::kDone;
+    probe::PressKey(app.window, VK_ESCAPE);
+}
+
+// Runs after every frame the program presents.
+void FramePresented(SDL_Window* window) {
+    ++run.frames;
+    const double now = Now();
+    switch (run.phase) {
+    case Phase::kWarmup:
+        if (run.frames == 1) {
+            run.start = now;
+            if (run.options.width != kStartWidth || run.options.height != kStartHeight)
+                probe::ResizeWindow(app.window, run.options.width, run.options.height);
+            if (!run.options.depth)
+                probe::PressKey(app.window, VK_F2);
+            return;
+        }
+        if (now - run.start < run.options.warmup)
+            return;
+        if (!RightSize(window)) {
+            run.wrongSize = true;
+            Finish();
+            return;
+        }
+        if (run.options.picture != nullptr) {
+            run.pictureWritten = WritePicture(run.options.picture);
+            Finish();
+            return;
+        }
+        run.phase = Phase::kMeasure;
+        run.measureStart = now;
+        run.measureFirstFrame = run.frames;
+        return;
+    case Phase::kMeasure:
+        run.elapsed = now - run.measureStart;
+        if (run.elapsed < run.options.seconds)
+            return;
+        run.measured = run.frames - run.measureFirstFrame;
+        run.wrongSize = !RightSize(window);
+        Finish();
+        return;
+    case Phase::kDone:
+        return;
+    }
+}
+
+void Watchdog(int) {
+    const char message[] = "korvex_framerate: the program stopped presenting\n";
+    (void)!write(2, message, sizeof message - 1);
+    _exit(1);
+}
+
+} // namespace
+
+extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
+    __real_SDL_GL_SwapWindow(window);
+    FramePresented(window);
+}
+
+int main(int argc, char** argv) {
+    if (!ParseOptions(argc, argv, &run.options)) {
+        std::fprintf(stderr, "usage: korvex_framerate [--width W] [--height H] [--warmup S] "
+                             "[--seconds S] [--depth 0|1] [--picture FILE.ppm]\n");
+        return 2;
+    }
+    std::signal(SIGALRM, Watchdog);
+    alarm(unsigned(run.options.warmup + run.options.seconds) + 60);
+    if (run.options.picture != nullptr)
+        probe::SetClock(kPictureClockMs);
+
+    wchar_t commandLine[] = L"";
+    const int code = wWinMain(win32::ModuleInstance(), nullptr, commandLine, SW_SHOWDEFAULT);
+    win32::ShutdownAtExit();
+    if (code != 0 || run.phase != Phase::kDone) {
+        std::fprintf(stderr, "korvex_framerate: the program ended with %d before the end\n", code);
+        return 1;
+    }
+    if (run.wrongSize) {
+        std::fprintf(stderr, "korvex_framerate: the window or back buffer is not %dx%d\n",
+                     run.options.width, run.options.height);
+        return 1;
+    }
+    if (run.options.picture != nullptr) {
+        if (!run.pictureWritten) {
+            std::fprintf(stderr, "korvex_framerate: cannot write %s\n", run.options.picture);
+            return 1;
+        }
+        return 0;
+    }
+    // Every present that reached the window went through the wrapped swap.
+    if (probe::PresentCount() != run.frames) {
+        std::fprintf(stderr, "korvex_framerate: %u presents, %u swaps\n", probe::PresentCount(),
+                     run.frames);
+        return 1;
+    }
+    std::printf("korvex %dx%d frames %u seconds %.3f fps %.1f\n", run.options.width,
+                run.options.height, run.measured, run.elapsed, double(run.measured) / run.elapsed);
+    return 0;
+}

@@ -1,0 +1,315 @@
+// Bad shader files through the whole program: the real korvex binary, run from
+// a scratch build/ folder with the bad file at ../misc/D3D11Korvex.sh, must end
+// by itself with exit code 3 and one line on stderr naming the failure, in
+// bounded time, whatever the file holds: nothing, garbage, too much, nesting
+// or macros that no compiler can finish, or a compile error of each kind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// A hang guard, not a timing: the slowest case (a compile that the compiler
+// helper gives up on) takes about 10 s.
+constexpr int kTimeLimitSeconds = 30;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::string& GoodShader() {
+    static const std::string text = ReadFile(KORVEX_SHADER_FILE);
+    return text;
+}
+
+// The good shader file with one piece of it replaced.
+std::string Edited(std::initializer_list<std::pair<std::string, std::string>> edits) {
+    std::string text = GoodShader();
+    for (const auto& [from, to] : edits) {
+        const size_t at = text.find(from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "the shader file no longer holds \"" << from << "\"";
+            continue;
+        }
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string Repeated(const std::string& piece, size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+// Each macro doubles the one before: the last one expands to 2^40 tokens.
+std::string MacroBomb() {
+    std::string text = "#define A0 x +\n";
+    for (int i = 1; i <= 40; ++i)
+        text += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" +
+                std::to_string(i - 1) + "\n";
+    return text + GoodShader() + "\nfloat Bomb(float x) { return A40 x; }\n";
+}
+
+// Each function calls the one before twice; glslang's legalisation inlines
+// every call, 2^30 copies of the first.
+std::string InliningBomb() {
+    std::string functions = "float F0(float x) { return sin(x) * 1.5f + 0.25f; }\n";
+    for (int i = 1; i <= 30; ++i)
+        functions += "float F" + std::to_string(i) + "(float x) { return F" +
+                     std::to_string(i - 1) + "(x) * F" + std::to_string(i - 1) + "(x + " +
+                     std::to_string(i) + ".0f); }\n";
+    return Edited({{"VertexOut VS(uint", functions + "VertexOut VS(uint"},
+                   {"output.colour = kAxisColours[vertexId / 12];",
+                    "output.colour = kAxisColours[vertexId / 12] * F30(float(vertexId));"}});
+}
+
+std::string Garbage(size_t size) {
+    std::mt19937 random(12345);
+    std::string text(size, '\0');
+    for (char& c : text)
+        c = static_cast<char>(random() & 0xFF);
+    return text;
+}
+
+// Writes the bad file (or makes whatever stands in its place) at `path`.
+using Maker = std::function<void(const std::string& path)>;
+
+Maker Text(std::function<std::string()> make) {
+    return [make](const std::string& path) {
+        std::ofstream out(path, std::ios::binary);
+        out << make();
+    };
+}
+
+// 100 MB of shader-looking lines, written in pieces.
+void Huge(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    const std::string block =
+        Repeated("float4 PS() : SV_Target { return 1.0f; } // padding\n", 20000);
+    for (size_t written = 0; written < 100u << 20; written += block.size())
+        out << block;
+}
+
+struct Case {
+    const char* name;
+    Maker make;
+    // A piece of the one line on stderr that shows the failure was understood.
+    const char* says;
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"Missing", [](const std::string&) {}, "D3DX11CompileFromFileW failed"},
+        {"Directory", [](const std::string& path) { mkdir(path.c_str(), 0755); },
+         "D3DX11CompileFromFileW failed"},
+        // A reader that waits for a writer would never return.
+        {"Fifo", [](const std::string& path) { mkfifo(path.c_str(), 0644); },
+         "D3DX11CompileFromFileW failed"},
+        {"Empty", Text([] { return std::string(); }), "'VS'"},
+        {"BinaryGarbage", Text([] { return Garbage(64 << 10); }), "D3DX11CompileFromFileW failed"},
+        {"NulBytes", Text([] { return std::string(4096, '\0'); }), "D3DX11CompileFromFileW failed"},
+        {"HundredMegabytes", Huge, "D3DX11CompileFromFileW failed"},
+        {"NestedParentheses", Text([] {
+             return "float4 PS() : SV_Target { return " + Repeated("(", 100000) + "1" +
+                    Repeated(")", 100000) + "; }\n";
+         }),
+         "D3DX11CompileFromFileW failed"},
+        {"NestedBraces", Text([] {
+             return "float4 PS() : SV_Target { " + Repeated("{", 100000) + Repeated("}", 100000) +
+                    " return 1.0f; }\n";
+         }),
+         "D3DX11CompileFromFileW failed"},
+        {"LongIdentifier", Text([] { return "float " + Repeated("x", 900000) + ";\n"; }),
+         "D3DX11CompileFromFileW failed"},
+        {"MacroBomb", Text(MacroBomb), "D3DX11CompileFromFileW failed"},
+        {"InliningBomb", Text(InliningBomb), "D3DX11CompileFromFileW failed"},
+        // Compile errors name the file and the line.
+        {"SyntaxError", Text([] {
+             return Edited({{"saturate(dot(normalize(input.normal), toLight));",
+                             "saturate(dot(normalize(input.normal), toLight))"}});
+         }),
+         "D3D11Korvex.sh(9"},
+        {"UndeclaredName", Text([] {
+             return Edited({{"(kAmbient + (1.0f", "(kAmbience + (1.0f"}});
+         }),
+         "D3D11Korvex.sh(9"},
+        {"ErrorDirective", Text([] { return "#error no shaders here\n" + GoodShader(); }),
+         "D3D11Korvex.sh(1"},
+        {"IncludeWithoutHandler", Text([] { return "#include \"common.hlsl\"\n" + GoodShader(); }),
+         "D3DX11CompileFromFileW failed"},
+        // The first two stages compile; the third entry is missing.
+        {"MissingEntryPoint", Text([] {
+             return Edited({{"float4 PS(GeometryOut", "float4 PixelMain(GeometryOut"}});
+         }),
+         "'PS'"},
+        // "VS" is the geometry shader: glslang compiles it as vs_4_0 without
+        // complaint, so the stage must be checked.
+        {"GeometryShaderAsVertexShader", Text([] {
+             return Edited({{"VertexOut VS(uint", "VertexOut VertexMain(uint"},
+                            {"void GS(triangle", "void VS(triangle"}});
+         }),
+         "'VS'"},
+        // A declaration that ends after its first word kills glslang in every
+        // stage (found by tests/fuzz/run-fuzz).
+        {"DeclarationCutShort", Text([] { return std::string("in\n"); }),
+         "D3DX11CompileFromFileW failed"},
+        // "GS" is a pixel shader: compiled as gs_4_0 it crashes glslang.
+        {"PixelShaderAsGeometryShader", Text([] {
+             return Edited({{"void GS(triangle", "void GeometryMain(triangle"},
+                            {"float4 PS(GeometryOut", "float4 GS(GeometryOut"}});
+         }),
+         "'GS'"},
+        // Shader model 4 allows 4096 temporary registers in all, indexable
+        // ones included, and the platform's compiler refuses more. (Ten
+        // million cost llvmpipe 1.7 GB in the program's own process.)
+        {"IndexableArrayPastShaderModelLimit", Text([] {
+             return Edited({{"float3 toLight = normalize(",
+                             "float4 big[5000];\n"
+                             "    big[uint(input.position.x) % 5000u] = input.position;\n"
+                             "    float3 toLight = big[uint(input.position.y) % 5000u].xyz + "
+                             "normalize("}});
+         }),
+         "D3DX11CompileFromFileW failed"},
+    };
+    return cases;
+}
+
+struct Ended {
+    bool exited = false; // by itself, not killed by a signal
+    int code = -1;
+    int signal = 0;
+    bool timedOut = false;
+    double seconds = 0;
+    std::string said;
+};
+
+// Runs korvex in `workDir` with stderr to a file, killing it at the limit.
+Ended RunKorvex(const std::string& workDir, const std::string& stderrPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1"};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "SDL_VIDEODRIVER=", 16) != 0)
+            env.push_back(*entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(KORVEX_BINARY), nullptr};
+
+    Ended ended;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, KORVEX_BINARY, &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        ADD_FAILURE() << "cannot start " << KORVEX_BINARY << ": " << std::strerror(error);
+        return ended;
+    }
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(kTimeLimitSeconds)) {
+            ended.timedOut = true;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ended.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ended.exited = !ended.timedOut && WIFEXITED(status);
+    ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ended.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    ended.said = ReadFile(stderrPath);
+    return ended;
+}
+
+// A scratch folder: build/ to run in, misc/ for the shader file.
+class Scratch {
+  public:
+    Scratch() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                              "/korvex-bad-shader-XXXXXX";
+        root_ = mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
+        mkdir((root_ + "/build").c_str(), 0755);
+        mkdir((root_ + "/misc").c_str(), 0755);
+    }
+    ~Scratch() {
+        const std::string command = "rm -rf '" + root_ + "'";
+        if (!root_.empty() && std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", root_.c_str());
+    }
+    bool ok() const { return !root_.empty(); }
+    std::string build() const { return root_ + "/build"; }
+    std::string shader() const { return root_ + "/misc/D3D11Korvex.sh"; }
+    std::string stderrFile() const { return root_ + "/stderr.txt"; }
+
+  private:
+    std::string root_;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BadShader : public ::testing::TestWithParam<Case> {};
+
+TEST_P(BadShader, EndsWithExitCodeThreeAndOneLine) {
+    const Case& c = GetParam();
+    Scratch scratch;
+    ASSERT_TRUE(scratch.ok());
+    c.make(scratch.shader());
+
+    const Ended ended = RunKorvex(scratch.build(), scratch.stderrFile());
+    std::printf("%s: exit %d in %.2f s: %s", c.name, ended.code, ended.seconds,
+                ended.said.empty() ? "(nothing said)\n" : ended.said.c_str());
+    EXPECT_FALSE(ended.timedOut) << "still running after " << kTimeLimitSeconds << " s";
+    ASSERT_TRUE(ended.exited) << "killed by signal " << ended.signal << "\n" << ended.said;
+    EXPECT_EQ(ended.code, 3) << ended.said;
+    EXPECT_EQ(std::count(ended.said.begin(), ended.said.end(), '\n'), 1) << ended.said;
+    EXPECT_EQ(ended.said.rfind("korvex: the renderer could not be created: ", 0), 0u) << ended.said;
+    EXPECT_NE(ended.said.find(c.says), std::string::npos) << ended.said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BadShader, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
