@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -147,14 +148,18 @@ int main(int argc, char** argv) {
 
     shaderc::InitializeProcess();
     // glslang builds its built-in symbol tables on the first parse of a
-    // process, most of the cost of a first compile; a child started before
-    // the program's first compile (StartCompiler) has it done by then.
-    shaderc::Request warmUp;
-    warmUp.entryPoint = "main";
-    warmUp.profile = "vs_4_0";
-    warmUp.fileName = "warm-up";
-    warmUp.source = "float4 main(uint id : SV_VertexID) : SV_Position { return id; }";
-    shaderc::Compile(warmUp);
+    // process, most of the cost of a first compile. A child started ahead of
+    // the first compile (StartCompiler) does that while nobody waits; one
+    // started for a compile has it waiting already and goes straight to it.
+    pollfd waiting{options.socket, POLLIN, 0};
+    if (poll(&waiting, 1, 0) == 0) {
+        shaderc::Request warmUp;
+        warmUp.entryPoint = "main";
+        warmUp.profile = "vs_4_0";
+        warmUp.fileName = "warm-up";
+        warmUp.source = "float4 main(uint id : SV_VertexID) : SV_Position { return id; }";
+        shaderc::Compile(warmUp);
+    }
 
     for (;;) {
         char header[shaderc::kFrameHeaderSize];
