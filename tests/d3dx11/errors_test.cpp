@@ -12,6 +12,7 @@ namespace {
 using d3dx11test::Compile;
 using d3dx11test::Compiled;
 using d3dx11test::Fixture;
+using d3dx11test::TempDir;
 
 const std::string kStages = Fixture("stages.hlsl");
 
@@ -300,6 +301,39 @@ TEST(d3dx11Errors, AnInjectedFaultFailsTheCallWithItsCode) {
     EXPECT_EQ(second.reported, E_OUTOFMEMORY);
     EXPECT_EQ(second.shader, nullptr);
     EXPECT_EQ(third.hr, S_OK);
+}
+
+// Shader model 4 has 4096 temporary registers, local arrays included; a shader
+// that needs more fails here as it would on the platform, instead of reaching
+// the GL driver with an array it may not survive.
+TEST(d3dx11Errors, ArraysPastTheTemporaryRegisterLimitFail) {
+    struct Case {
+        int elements;
+        bool compiles;
+    };
+    const Case cases[] = {{4000, true}, {5000, false}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.elements);
+        const std::string file = "array" + std::to_string(c.elements) + ".hlsl";
+        dir.Write(file, "float4 PS(float4 p : SV_Position) : SV_Target {\n"
+                        "    float4 big[" +
+                            std::to_string(c.elements) +
+                            "];\n"
+                            "    for (int i = 0; i < " +
+                            std::to_string(c.elements) +
+                            "; ++i) big[i] = p * i;\n"
+                            "    return big[int(p.x) % " +
+                            std::to_string(c.elements) + "];\n}\n");
+        Compiled out;
+        Compile(&out, dir.WindowsPath(file), "PS", "ps_4_0");
+        if (c.compiles) {
+            EXPECT_EQ(out.hr, S_OK) << out.Errors();
+        } else {
+            EXPECT_EQ(out.hr, E_FAIL);
+            EXPECT_NE(out.Errors().find("temporary registers"), std::string::npos) << out.Errors();
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/linux/d3dx11/compile.h"
+#include "platform/linux/d3dx11/spirv_registers.h"
 
 #include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
@@ -620,6 +621,14 @@ Result Compile(const Request& request) {
         if (!spirvLog.empty())
             diagnostics.Error("HLSL to SPIR-V: " + spirvLog);
         return Fail(diagnostics, "HLSL to SPIR-V produced no code");
+    }
+    const uint64_t registers = spirvregisters::TemporaryRegisters(spirv.data(), spirv.size());
+    if (registers > spirvregisters::kShaderModel4Limit) {
+        diagnostics.Error(quotedEntry + " needs more than the " +
+                              std::to_string(spirvregisters::kShaderModel4Limit) +
+                              " temporary registers that " + request.profile + " allows",
+                          &entry);
+        return Fail(diagnostics, "");
     }
 
     Result result;
