@@ -44,7 +44,9 @@ extern "C" void* __libc_realloc(void* pointer, size_t size);
 extern "C" void* __libc_memalign(size_t alignment, size_t size);
 extern "C" void __libc_free(void* pointer);
 
-namespace {
+// NOTE: a named namespace, so that bench/frame_cost/run-callgrind can leave
+// this file's functions out of the program's and the layer's cost.
+namespace framecost {
 
 enum class Mode { kInstructions, kAllocations };
 
@@ -248,9 +250,12 @@ void PrintSites(unsigned frames) {
         Dl_info info{};
         const bool named = address != 0 && dladdr(reinterpret_cast<void*>(address), &info) != 0 &&
                            info.dli_sname != nullptr;
+        // The wrapper stands in for SDL_GL_SwapWindow, which SwapChain::Present calls.
+        const bool swap = named && std::strcmp(info.dli_sname, "__wrap_SDL_GL_SwapWindow") == 0;
         std::printf("  %10lu  %8.3f a frame  0x%zx  %s\n", site.count.load(),
                     double(site.count.load()) / frames, size_t(FileAddress(address)),
-                    named ? info.dli_sname : "?");
+                    swap ? "SDL_GL_SwapWindow, from gfx::SwapChain::Present"
+                         : named ? info.dli_sname : "?");
     }
     if (counts.otherSites.load() != 0)
         std::printf("  %10lu  elsewhere\n", counts.otherSites.load());
@@ -274,7 +279,9 @@ void Watchdog(int) {
     _exit(1);
 }
 
-} // namespace
+} // namespace framecost
+
+using namespace framecost;
 
 extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
     __real_SDL_GL_SwapWindow(window);

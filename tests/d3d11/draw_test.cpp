@@ -228,6 +228,63 @@ TEST_F(d3d11Draw, DepthClearThroughAnotherViewOfTheBoundBuffer) {
     second->Release();
 }
 
+// A stencil clear reaches the buffer whatever the bound state's stencil write
+// mask, and a depth-only clear leaves the stencil values alone.
+TEST_F(d3d11Draw, StencilClearIgnoresTheWriteMaskAndDepthClearKeepsStencil) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = kWidth;
+    desc.Height = kHeight;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+    ID3D11Texture2D* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+    ID3D11DepthStencilView* view = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilView(texture, nullptr, &view), S_OK);
+    // Passes where the stencil value equals the reference, and writes nothing.
+    D3D11_DEPTH_STENCIL_DESC state{};
+    state.DepthEnable = FALSE;
+    state.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL; // only the stencil writes are masked
+    state.DepthFunc = D3D11_COMPARISON_ALWAYS;
+    state.StencilEnable = TRUE;
+    state.StencilReadMask = 0xFF;
+    state.StencilWriteMask = 0;
+    state.FrontFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                       D3D11_COMPARISON_EQUAL};
+    state.BackFace = state.FrontFace;
+    ID3D11DepthStencilState* equal = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilState(&state, &equal), S_OK);
+
+    const Params params = Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1});
+    const float black[4] = {0, 0, 0, 1};
+    DrawTriangle(params, view, nullptr, equal); // attached, with the write mask at 0
+    for (bool attached : {true, false}) {
+        SCOPED_TRACE(attached);
+        if (!attached)
+            DrawTriangle(params, nullptr, nullptr, equal);
+        context->ClearDepthStencilView(view, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 7);
+        context->ClearDepthStencilView(view, D3D11_CLEAR_DEPTH, 0.5f, 3);
+        for (UINT reference : {7u, 3u}) {
+            context->ClearRenderTargetView(renderTarget, black);
+            DrawTriangle(params, view, nullptr, equal);
+            context->OMSetDepthStencilState(equal, reference);
+            context->Draw(3, 0);
+            EXPECT_EQ(BackBuffer().Pixel(10, 10),
+                      reference == 7 ? Rgba(255, 255, 255, 255) : Rgba(0, 0, 0, 255))
+                << reference;
+        }
+    }
+    context->ClearState();
+    equal->Release();
+    view->Release();
+    texture->Release();
+}
+
 // A bound target is cleared in its own slot: clearing the back buffer bound in
 // slot 1 colours it; clearing the view in slot 0 leaves it alone.
 TEST_F(d3d11Draw, ClearOfATargetBoundInALaterSlot) {

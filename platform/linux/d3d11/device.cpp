@@ -102,14 +102,18 @@ void GlCache::PrepareColorClear() {
     }
 }
 
-void GlCache::PrepareDepthStencilClear() {
+void GlCache::PrepareDepthStencilClear(bool depth, bool stencil) {
     if (scissor) {
         SetScissor(false);
         disturbed |= kScissor;
     }
-    if (!depthMask || stencilWriteFront != 0xFFu) {
-        SetDepthMask(true);
-        SetStencilWriteMasks(0xFFu, stencilWriteBack);
+    // Only the masks of what is cleared: a depth clear leaves the stencil
+    // write mask of the bound state alone, so the next draw need not restore it.
+    if ((depth && !depthMask) || (stencil && stencilWriteFront != 0xFFu)) {
+        if (depth)
+            SetDepthMask(true);
+        if (stencil)
+            SetStencilWriteMasks(0xFFu, stencilWriteBack);
         disturbed |= kDepthStencilMask;
     }
 }

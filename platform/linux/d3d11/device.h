@@ -42,7 +42,7 @@ struct GlCache {
 
     // What a clear or a blit needs: no scissor, full masks.
     void PrepareColorClear();
-    void PrepareDepthStencilClear();
+    void PrepareDepthStencilClear(bool depth, bool stencil);
     void PrepareBlit();
 };
 

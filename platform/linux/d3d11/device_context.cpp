@@ -477,7 +477,7 @@ bool DeviceContext::DepthAttached(const DepthStencilView& view) const {
 
 void DeviceContext::ClearAttachedDepthStencil(bool depth, bool stencil, GLfloat depthValue,
                                               GLint stencilValue) {
-    device_->gl().PrepareDepthStencilClear();
+    device_->gl().PrepareDepthStencilClear(depth, stencil);
     if (depth && stencil) {
         glClearNamedFramebufferfi(framebuffer_, GL_DEPTH_STENCIL, 0, depthValue, stencilValue);
     } else if (depth) {
