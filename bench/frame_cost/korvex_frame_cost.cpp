@@ -121,8 +121,8 @@ bool In(const Range* ranges, int count, const void* address) {
 int NoteRanges(dl_phdr_info* info, size_t, void*) {
     const char* name = info->dlpi_name != nullptr ? info->dlpi_name : "";
     const bool self = name[0] == '\0';
-    const bool runtime = std::strstr(name, "libc.so") != nullptr ||
-                         std::strstr(name, "libstdc++.so") != nullptr;
+    const bool runtime =
+        std::strstr(name, "libc.so") != nullptr || std::strstr(name, "libstdc++.so") != nullptr;
     if (!self && !runtime)
         return 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -143,8 +143,8 @@ void NoteSite(void* address) {
     const auto value = reinterpret_cast<uintptr_t>(address);
     for (Site& site : counts.sites) {
         uintptr_t expected = 0;
-        if (site.address.load() == value ||
-            site.address.compare_exchange_strong(expected, value) || expected == value) {
+        if (site.address.load() == value || site.address.compare_exchange_strong(expected, value) ||
+            expected == value) {
             site.count.fetch_add(1, std::memory_order_relaxed);
             return;
         }
@@ -254,8 +254,9 @@ void PrintSites(unsigned frames) {
         const bool swap = named && std::strcmp(info.dli_sname, "__wrap_SDL_GL_SwapWindow") == 0;
         std::printf("  %10lu  %8.3f a frame  0x%zx  %s\n", site.count.load(),
                     double(site.count.load()) / frames, size_t(FileAddress(address)),
-                    swap ? "SDL_GL_SwapWindow, from gfx::SwapChain::Present"
-                         : named ? info.dli_sname : "?");
+                    swap    ? "SDL_GL_SwapWindow, from gfx::SwapChain::Present"
+                    : named ? info.dli_sname
+                            : "?");
     }
     if (counts.otherSites.load() != 0)
         std::printf("  %10lu  elsewhere\n", counts.otherSites.load());
@@ -362,8 +363,8 @@ int main(int argc, char** argv) {
     const int code = wWinMain(win32::ModuleInstance(), nullptr, commandLine, SW_SHOWDEFAULT);
     win32::ShutdownAtExit();
     if (code != 0 || !run.done) {
-        std::fprintf(stderr, "korvex_frame_cost: the program ended with %d after %u frames\n",
-                     code, run.frames);
+        std::fprintf(stderr, "korvex_frame_cost: the program ended with %d after %u frames\n", code,
+                     run.frames);
         return 1;
     }
     const unsigned frames = run.options.frames;

@@ -127,9 +127,7 @@ struct Targets {
 };
 
 // Colour and depth textures of the window's size on one framebuffer object.
-int makes = 0;
 void MakeTargets(Targets* targets, int width, int height) {
-    ++makes;
     if (targets->framebuffer == 0)
         glCreateFramebuffers(1, &targets->framebuffer);
     if (targets->colour != 0) {
@@ -178,14 +176,9 @@ int main(int argc, char** argv) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-    const char* exp = getenv("PEER_EXP"); std::string X = exp ? exp : "";
-    if (X.find('r') != std::string::npos) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
-    }
-    SDL_Window* window = SDL_CreateWindow("Korvex peer", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, kStartWidth, kStartHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    SDL_Window* window =
+        SDL_CreateWindow("Korvex peer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStartWidth,
+                         kStartHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (context == nullptr) {
         std::fprintf(stderr, "peer: no GL 4.5 core context: %s\n", SDL_GetError());
@@ -230,7 +223,6 @@ int main(int argc, char** argv) {
     Targets targets;
     MakeTargets(&targets, kStartWidth, kStartHeight);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.framebuffer);
-    if (X.find('s') != std::string::npos) { SDL_ShowWindow(window); SDL_GL_SwapWindow(window); SDL_Delay(100);}
     if (options.width != kStartWidth || options.height != kStartHeight)
         SDL_SetWindowSize(window, options.width, options.height);
     SDL_ShowWindow(window);
@@ -293,7 +285,6 @@ int main(int argc, char** argv) {
     if (!picture)
         std::printf("peer %dx%d frames %u seconds %.3f fps %.1f\n", targets.width, targets.height,
                     measured, elapsed, double(measured) / elapsed);
-    fprintf(stderr, "MAKES %d\n", makes);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/linux/d3dx11/blob_format.h"
+#include "platform/linux/d3dx11/shader_cache.h"
 #include "platform/linux/include/d3dx11.h"
 
 #include <cstdio>
@@ -16,6 +17,13 @@
 #include <unistd.h>
 
 namespace d3dx11test {
+
+// NOTE: the tests see the compiler itself, never the compiled-shader cache,
+// unless a test gives the cache a folder of its own (cache_test.cpp).
+inline const bool kCacheOffForTests = [] {
+    d3dx11::SetShaderCacheFolder("");
+    return true;
+}();
 
 constexpr UINT kProgramFlags =
     D3D10_SHADER_ENABLE_STRICTNESS | D3D10_SHADER_PACK_MATRIX_COLUMN_MAJOR;

@@ -65,6 +65,12 @@ wait_for 5 test "$(window_size)" = "800x600" || fail "the window did not take th
 sleep 0.5
 import -window "$window" "$shot_dir/resized.png"
 kill -0 "$pid" || fail "the program ended after a resize"
+# The picture fills the larger window: its far corner shows the clear colour too.
+far=$("$convert" "$shot_dir/resized.png" -format '%[fx:int(255*p{797,597}.r)],%[fx:int(255*p{797,597}.g)],%[fx:int(255*p{797,597}.b)]' info:)
+case "$far" in
+  0,3[12],7[67]) ;;
+  *) fail "after the resize the far corner is ($far), not the clear colour" ;;
+esac
 
 xdotool windowminimize --sync "$window" || fail "could not minimise the window"
 sleep 0.5

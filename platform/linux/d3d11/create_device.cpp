@@ -63,6 +63,39 @@ void DestroyContext(SDL_Window* window, SDL_GLContext context) {
     SDL_GL_DeleteContext(context);
 }
 
+// NOTE: a context made for a driver type that the renderer does not fit is
+// kept for the next call on the same window rather than destroyed: callers
+// fall back from HARDWARE to WARP on the same window at once (the program
+// does), and a GL context costs milliseconds to make. A call for another
+// window destroys it; SDL unbinds it if its window goes first.
+struct SpareContext {
+    uint32_t windowId = 0;
+    SDL_GLContext gl = nullptr;
+    bool robust = false;
+};
+SpareContext spare;
+
+void KeepSpare(SDL_Window* window, SDL_GLContext context, bool robust) {
+    if (spare.gl != nullptr)
+        SDL_GL_DeleteContext(spare.gl);
+    SDL_GL_MakeCurrent(window, nullptr);
+    spare = SpareContext{SDL_GetWindowID(window), context, robust};
+}
+
+// The kept context if it was made on this window, else a new one.
+SDL_GLContext TakeContext(SDL_Window* window, bool* robust) {
+    const SpareContext kept = spare;
+    spare = SpareContext{};
+    if (kept.gl != nullptr) {
+        if (kept.windowId == SDL_GetWindowID(window) && SDL_GL_MakeCurrent(window, kept.gl) == 0) {
+            *robust = kept.robust;
+            return kept.gl;
+        }
+        SDL_GL_DeleteContext(kept.gl);
+    }
+    return CreateContext(window, robust);
+}
+
 bool IsGl45Core() {
     GLint profile = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
@@ -139,14 +172,14 @@ extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
 
     SDL_Window* window = win32::SdlWindowOf(pSwapChainDesc->OutputWindow);
     bool robust = false;
-    SDL_GLContext gl = CreateContext(window, &robust);
+    SDL_GLContext gl = TakeContext(window, &robust);
     if (gl == nullptr)
         return E_FAIL;
     const char* renderer = gfx::probe_state::PretendedRenderer();
     if (renderer == nullptr)
         renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!DriverTypeFits(DriverType, gfx::TierOfRenderer(renderer))) {
-        DestroyContext(window, gl);
+        KeepSpare(window, gl, robust);
         return DXGI_ERROR_UNSUPPORTED;
     }
     const bool gl45Core = IsGl45Core();

@@ -61,7 +61,13 @@ DeviceContext::DeviceContext(Device* device) : Child(device) {
     glUseProgram(0);
     glBindProgramPipeline(pipeline_);
     glCreateFramebuffers(1, &framebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    // NOTE: for drawing only. The read binding stays on the window's
+    // framebuffer, as in a plain program that renders to a framebuffer object:
+    // Mesa (its software path under X) takes a resized window's new size only
+    // when it validates the bound framebuffers, which it does at each draw and
+    // blit; a window framebuffer bound to nothing keeps its old size, and the
+    // presenting blit then fills only a corner of the window.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
     // D3D's scissor rectangles are empty until set; with the scissor test on,
     // nothing is drawn.
     glScissor(0, 0, 0, 0);
@@ -471,8 +477,7 @@ void DeviceContext::ApplyTargets() {
 }
 
 bool DeviceContext::DepthAttached(const DepthStencilView& view) const {
-    return applied_.depthTexture == view.texture()->serial() &&
-           applied_.depthLevel == view.level();
+    return applied_.depthTexture == view.texture()->serial() && applied_.depthLevel == view.level();
 }
 
 void DeviceContext::ClearAttachedDepthStencil(bool depth, bool stencil, GLfloat depthValue,

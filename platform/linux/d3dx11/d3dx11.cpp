@@ -9,6 +9,7 @@
 
 #include "platform/linux/d3dx11/blob.h"
 #include "platform/linux/d3dx11/compiler_process.h"
+#include "platform/linux/d3dx11/shader_cache.h"
 #include "platform/linux/probe/hooks.h"
 
 #include <algorithm>
@@ -230,7 +231,12 @@ Compiled Compile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCSTR pF
     CompileState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     request.semantics = state.semantics;
-    d3dx11::CompilerReply reply = d3dx11::RunCompile(request);
+    d3dx11::CompilerReply reply;
+    const bool cached = d3dx11::FindCompiled(request, &reply.result);
+    if (cached)
+        reply.outcome = d3dx11::CompilerOutcome::kAnswered;
+    else
+        reply = d3dx11::RunCompile(request);
     if (reply.outcome != d3dx11::CompilerOutcome::kAnswered)
         return Failure(E_FAIL, shown,
                        reply.failure + " while compiling '" + request.entryPoint + "' as " +
@@ -244,6 +250,8 @@ Compiled Compile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCSTR pF
             !std::equal(state.semantics.begin(), state.semantics.end(),
                         reply.result.semantics.begin()))
             return Failure(E_FAIL, shown, "the shader compiler moved varying locations");
+        if (!cached)
+            d3dx11::StoreCompiled(request, reply.result);
         compiled.hr = S_OK;
         compiled.glsl = std::move(reply.result.glsl);
         state.semantics = std::move(reply.result.semantics);

@@ -1,6 +1,6 @@
 # glslang, as the targets glslang::glslang, glslang::SPIRV and
-# glslang::glslang-default-resource-limits, and SPIRV-Cross's C API as
-# PkgConfig::SPIRV_CROSS_C.
+# glslang::glslang-default-resource-limits, and SPIRV-Cross's C API as the
+# static library spirv-cross-c (from libspirv-cross-c-shared-dev too).
 #
 # NOTE: Debian's glslang-dev installs a CMake config that also imports
 # glslangValidator and spirv-remap from glslang-tools, and that fails to load
@@ -30,5 +30,8 @@ elseif(NOT TARGET glslang::glslang)
     IMPORTED_LOCATION ${KORVEX_LIB_glslang-default-resource-limits}
     INTERFACE_LINK_LIBRARIES glslang::glslang)
 endif()
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(SPIRV_CROSS_C REQUIRED IMPORTED_TARGET spirv-cross-c-shared)
+# NOTE: static, so that korvex-shaderc's build ID stands for the SPIRV-Cross
+# it runs. Each backend's package config needs its own find_package.
+foreach(part core glsl hlsl msl cpp reflect c)
+  find_package(spirv_cross_${part} CONFIG REQUIRED)
+endforeach()

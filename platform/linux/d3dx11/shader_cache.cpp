@@ -1,0 +1,365 @@
+#include "platform/linux/d3dx11/shader_cache.h"
+
+#include "platform/linux/d3dx11/compiler_process.h"
+#include "platform/linux/d3dx11/sha256.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace d3dx11 {
+namespace {
+
+// Bumped whenever the entry layout or the key changes.
+constexpr char kEntryMagic[8] = {'K', 'V', 'X', 'S', 'H', 'C', '0', '1'};
+constexpr size_t kDigestSize = 32;
+constexpr size_t kEntryHeaderSize = sizeof kEntryMagic + 4 + 4 + kDigestSize;
+// A request holds at most 1 MiB of source; an entry far past that is not ours.
+constexpr size_t kMaxEntrySize = 32u << 20;
+constexpr const char kEntrySuffix[] = ".shader";
+constexpr const char kTempPrefix[] = ".tmp-";
+// A temporary file this old was left by a process that died while writing.
+constexpr time_t kStaleTempSeconds = 600;
+
+struct Settings {
+    std::mutex lock;
+    bool overridden = false;
+    std::string folder; // when overridden; "" is off
+};
+
+Settings& TheSettings() {
+    static Settings settings;
+    return settings;
+}
+
+bool Absolute(const char* path) {
+    return path != nullptr && path[0] == '/';
+}
+
+std::string DefaultFolder() {
+    const char* disable = std::getenv("KORVEX_SHADER_CACHE_DISABLE");
+    if (disable != nullptr && *disable != '\0' && std::strcmp(disable, "0") != 0)
+        return std::string();
+    // The XDG base directory rules: a relative XDG_CACHE_HOME is ignored.
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (Absolute(xdg))
+        return std::string(xdg) + "/korvex";
+    const char* home = std::getenv("HOME");
+    if (Absolute(home))
+        return std::string(home) + "/.cache/korvex";
+    return std::string();
+}
+
+// The folder, opened, when it is safe to use: a real directory (not a
+// symbolic link) of this user's that no one else can write to. Made with
+// mode 0700, along with its parent, when missing. -1 otherwise.
+int OpenFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] != '/')
+        return -1;
+    const size_t slash = folder.rfind('/');
+    if (slash > 0)
+        mkdir(folder.substr(0, slash).c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & 022) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+template <class Ehdr, class Phdr> std::string BuildIdOf(int fd, const unsigned char* ident) {
+    Ehdr header;
+    if (pread(fd, &header, sizeof header, 0) != ssize_t(sizeof header) ||
+        std::memcmp(header.e_ident, ident, EI_NIDENT) != 0 || header.e_phentsize != sizeof(Phdr) ||
+        header.e_phnum == 0 || header.e_phnum > 128)
+        return std::string();
+    std::vector<Phdr> segments(header.e_phnum);
+    const ssize_t size = ssize_t(sizeof(Phdr) * segments.size());
+    if (pread(fd, segments.data(), size_t(size), off_t(header.e_phoff)) != size)
+        return std::string();
+    for (const Phdr& segment : segments) {
+        if (segment.p_type != PT_NOTE || segment.p_filesz > 65536)
+            continue;
+        std::string notes(segment.p_filesz, '\0');
+        if (pread(fd, &notes[0], notes.size(), off_t(segment.p_offset)) != ssize_t(notes.size()))
+            continue;
+        // Notes: a 12-byte header, then name and descriptor, each padded to 4.
+        size_t at = 0;
+        while (at + 12 <= notes.size()) {
+            uint32_t nameSize, descSize, type;
+            std::memcpy(&nameSize, &notes[at], 4);
+            std::memcpy(&descSize, &notes[at + 4], 4);
+            std::memcpy(&type, &notes[at + 8], 4);
+            const size_t name = at + 12;
+            const size_t desc = name + ((size_t(nameSize) + 3) & ~size_t(3));
+            const size_t next = desc + ((size_t(descSize) + 3) & ~size_t(3));
+            if (nameSize > notes.size() || descSize > notes.size() || next > notes.size())
+                break;
+            if (type == NT_GNU_BUILD_ID && nameSize == 4 &&
+                std::memcmp(&notes[name], "GNU", 4) == 0 && descSize > 0) {
+                std::string hex;
+                static const char kDigits[] = "0123456789abcdef";
+                for (size_t i = 0; i < descSize; ++i) {
+                    const auto byte = static_cast<unsigned char>(notes[desc + i]);
+                    hex += kDigits[byte >> 4];
+                    hex += kDigits[byte & 15];
+                }
+                return hex;
+            }
+            at = next;
+        }
+    }
+    return std::string();
+}
+
+// The build ID of the compiler that would run the compile: it changes with
+// every change to korvex-shaderc or to the glslang and SPIRV-Cross linked
+// into it. "" when the compiler cannot run or carries no build ID; the cache
+// is then not used.
+std::string CompilerIdentity() {
+    const std::string path = CompilerPath();
+    if (path.empty() || access(path.c_str(), X_OK) != 0)
+        return std::string();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    unsigned char ident[EI_NIDENT] = {};
+    std::string id;
+    if (pread(fd, ident, sizeof ident, 0) == ssize_t(sizeof ident) &&
+        std::memcmp(ident, ELFMAG, SELFMAG) == 0) {
+        if (ident[EI_CLASS] == ELFCLASS64)
+            id = BuildIdOf<Elf64_Ehdr, Elf64_Phdr>(fd, ident);
+        else if (ident[EI_CLASS] == ELFCLASS32)
+            id = BuildIdOf<Elf32_Ehdr, Elf32_Phdr>(fd, ident);
+    }
+    close(fd);
+    return id;
+}
+
+// Everything the result depends on, in full. "" when the cache must not be
+// used for this compile.
+std::string KeyOf(const shaderc::Request& request) {
+    const std::string compiler = CompilerIdentity();
+    if (compiler.empty())
+        return std::string();
+    // NOTE: the limits belong to the key, since a compile that fits within
+    // generous limits can fail within tight ones.
+    const CompilerLimits limits = GetCompilerLimits();
+    std::string key = "korvex-shaderc " + compiler + "\nlimits " +
+                      std::to_string(limits.timeoutMs) + " " + std::to_string(limits.cpuSeconds) +
+                      " " + std::to_string(limits.memoryBytes) + "\n";
+    key += shaderc::EncodeRequest(request);
+    return key;
+}
+
+std::string EntryName(const std::string& key) {
+    return Sha256::Hex(Sha256::Of(key)) + kEntrySuffix;
+}
+
+Sha256::Digest Checksum(const std::string& key, const std::string& payload) {
+    Sha256 hash;
+    hash.Add(key);
+    hash.Add(payload);
+    return hash.Finish();
+}
+
+bool ReadAll(int fd, std::string* data, size_t size) {
+    data->resize(size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(fd, &(*data)[done], size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += size_t(got);
+    }
+    // Nothing past the size fstat gave: the file did not grow meanwhile.
+    char extra;
+    return read(fd, &extra, 1) == 0;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t put = write(fd, data.data() + done, data.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += size_t(put);
+    }
+    return true;
+}
+
+bool IsEntryName(const char* name) {
+    const size_t length = std::strlen(name);
+    const size_t suffix = sizeof kEntrySuffix - 1;
+    if (length != 64 + suffix || std::strcmp(name + 64, kEntrySuffix) != 0)
+        return false;
+    for (size_t i = 0; i < 64; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+// Removes stale temporary files, and the oldest entries past the limit.
+void Prune(int folder) {
+    const int listing = dup(folder);
+    if (listing < 0)
+        return;
+    DIR* dir = fdopendir(listing);
+    if (dir == nullptr) {
+        close(listing);
+        return;
+    }
+    const time_t now = time(nullptr);
+    std::vector<std::pair<timespec, std::string>> entries;
+    while (dirent* entry = readdir(dir)) {
+        const bool temp = std::strncmp(entry->d_name, kTempPrefix, sizeof kTempPrefix - 1) == 0;
+        if (!temp && !IsEntryName(entry->d_name))
+            continue;
+        struct stat info {};
+        if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (temp) {
+            if (now - info.st_mtime > kStaleTempSeconds)
+                unlinkat(folder, entry->d_name, 0);
+            continue;
+        }
+        entries.emplace_back(info.st_mtim, entry->d_name);
+    }
+    closedir(dir);
+    if (entries.size() <= size_t(kMaxCacheEntries))
+        return;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec < b.first.tv_sec
+                                                : a.first.tv_nsec < b.first.tv_nsec;
+    });
+    for (size_t i = 0; i + size_t(kMaxCacheEntries) < entries.size(); ++i)
+        unlinkat(folder, entries[i].second.c_str(), 0);
+}
+
+} // namespace
+
+std::string ShaderCacheFolder() {
+    Settings& settings = TheSettings();
+    std::lock_guard<std::mutex> guard(settings.lock);
+    return settings.overridden ? settings.folder : DefaultFolder();
+}
+
+void SetShaderCacheFolder(const std::string& folder) {
+    Settings& settings = TheSettings();
+    std::lock_guard<std::mutex> guard(settings.lock);
+    settings.overridden = true;
+    settings.folder = folder;
+}
+
+void UseDefaultShaderCacheFolder() {
+    Settings& settings = TheSettings();
+    std::lock_guard<std::mutex> guard(settings.lock);
+    settings.overridden = false;
+    settings.folder.clear();
+}
+
+bool FindCompiled(const shaderc::Request& request, shaderc::Result* result) {
+    const int folder = OpenFolder(ShaderCacheFolder());
+    if (folder < 0)
+        return false;
+    const std::string key = KeyOf(request);
+    bool found = false;
+    const int fd = key.empty() ? -1
+                               : openat(folder, EntryName(key).c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    close(folder);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    std::string entry;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        size_t(info.st_size) >= kEntryHeaderSize && size_t(info.st_size) <= kMaxEntrySize &&
+        ReadAll(fd, &entry, size_t(info.st_size))) {
+        uint32_t keySize = 0, payloadSize = 0;
+        std::memcpy(&keySize, &entry[sizeof kEntryMagic], 4);
+        std::memcpy(&payloadSize, &entry[sizeof kEntryMagic + 4], 4);
+        const std::string stored(entry, sizeof kEntryMagic + 8, kDigestSize);
+        uint32_t bodySize = 0;
+        if (std::memcmp(entry.data(), kEntryMagic, sizeof kEntryMagic) == 0 &&
+            keySize == key.size() && entry.size() == kEntryHeaderSize + keySize + payloadSize &&
+            entry.compare(kEntryHeaderSize, keySize, key) == 0 &&
+            payloadSize >= shaderc::kFrameHeaderSize &&
+            shaderc::DecodeFrameHeader(&entry[kEntryHeaderSize + keySize], shaderc::kResultMagic,
+                                       shaderc::kMaxResultBody, &bodySize) &&
+            bodySize == payloadSize - shaderc::kFrameHeaderSize) {
+            const std::string payload(entry, kEntryHeaderSize + keySize, payloadSize);
+            const Sha256::Digest sum = Checksum(key, payload);
+            shaderc::Result kept;
+            if (std::memcmp(sum.data(), stored.data(), kDigestSize) == 0 &&
+                shaderc::DecodeResult(payload.substr(shaderc::kFrameHeaderSize), &kept) &&
+                kept.status == shaderc::Status::kOk) {
+                *result = std::move(kept);
+                found = true;
+            }
+        }
+    }
+    close(fd);
+    return found;
+}
+
+void StoreCompiled(const shaderc::Request& request, const shaderc::Result& result) {
+    if (result.status != shaderc::Status::kOk)
+        return;
+    const int folder = OpenFolder(ShaderCacheFolder());
+    if (folder < 0)
+        return;
+    const std::string key = KeyOf(request);
+    const std::string payload = shaderc::EncodeResult(result);
+    if (key.empty() || kEntryHeaderSize + key.size() + payload.size() > kMaxEntrySize) {
+        close(folder);
+        return;
+    }
+    std::string entry(kEntryMagic, sizeof kEntryMagic);
+    const uint32_t keySize = uint32_t(key.size());
+    const uint32_t payloadSize = uint32_t(payload.size());
+    entry.append(reinterpret_cast<const char*>(&keySize), 4);
+    entry.append(reinterpret_cast<const char*>(&payloadSize), 4);
+    const Sha256::Digest sum = Checksum(key, payload);
+    entry.append(reinterpret_cast<const char*>(sum.data()), sum.size());
+    entry += key;
+    entry += payload;
+
+    static std::atomic<unsigned> counter{0};
+    const std::string name = EntryName(key);
+    const std::string temp =
+        kTempPrefix + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" + name;
+    const int fd =
+        openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const bool written = WriteAll(fd, entry);
+        if (close(fd) == 0 && written && renameat(folder, temp.c_str(), folder, name.c_str()) == 0)
+            Prune(folder);
+        else
+            unlinkat(folder, temp.c_str(), 0);
+    }
+    close(folder);
+}
+
+} // namespace d3dx11
