@@ -5,15 +5,17 @@
 // macros, file name and varying table) to exactly the same compiler (its
 // build ID) under the same limits; it holds that request in full, and the
 // lookup compares it byte for byte, so that nothing but a whole, checksummed
-// entry of this very request is ever used. Failed compiles are never kept:
-// they always run, and fail, as before.
+// entry of this very request is ever used. The file is the whole input: an
+// #include fails without an include handler, which the layer does not take.
+// Failed compiles are never kept: they always run, and fail, as before.
 //
 // The folder is $XDG_CACHE_HOME/korvex, else ~/.cache/korvex, made 0700 and
 // used only while it is a directory of this user's that nobody else can
-// write to; KORVEX_SHADER_CACHE_DISABLE=1 turns the cache off. Entries are
-// written to a temporary file and renamed into place, so a reader never sees
-// half of one. Anything wrong with the folder or an entry makes the cache
-// step aside silently: the compile runs as if there were no cache.
+// write to; KORVEX_SHADER_CACHE_DISABLE set to anything but "" or "0" turns
+// the cache off. Entries are written to a temporary file and renamed into
+// place, so a reader never sees half of one. Anything wrong with the folder
+// or an entry makes the cache step aside silently: the compile runs as if
+// there were no cache.
 #pragma once
 
 #include "platform/linux/d3dx11/request.h"
