@@ -183,8 +183,13 @@ TEST_F(d3dx11Isolation, TheChildInheritsOnlyItsOwnDescriptors) {
     }
     closedir(dir);
     close(leaky);
-    // stdin and stdout on /dev/null, stderr shared, the socket.
+    // stdin, stdout and stderr on /dev/null, and the socket.
     EXPECT_EQ(open, (std::set<std::string>{"0", "1", "2", "3"}));
+    for (const char* standard : {"0", "1", "2"}) {
+        char path[256] = {};
+        ASSERT_GT(readlink((fds + "/" + standard).c_str(), path, sizeof path - 1), 0);
+        EXPECT_STREQ(path, "/dev/null") << "descriptor " << standard;
+    }
     char target[256] = {};
     ASSERT_GT(readlink((fds + "/3").c_str(), target, sizeof target - 1), 0);
     EXPECT_EQ(std::string(target).compare(0, 8, "socket:["), 0) << target;

@@ -129,6 +129,11 @@ bool Spawn(CompilerState& state, std::string* failure) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // NOTE: the child's messages travel over the socket. Its stderr would only
+    // carry what a dying child prints (a sanitizer's report when it hits its
+    // memory limit, say) onto the program's own error channel, which keeps
+    // one line per failure.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], kChildSocket);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Nothing else of the program's leaks into the child, with or without
