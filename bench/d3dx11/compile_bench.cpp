@@ -3,6 +3,7 @@
 // first round of a process starts the compiler process; later rounds reuse it.
 // Also the first round with the compiler process started ahead of time.
 #include "platform/linux/d3dx11/compiler_process.h"
+#include "platform/linux/d3dx11/shader_cache.h"
 #include "platform/linux/include/d3dx11.h"
 
 #include <algorithm>
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : "..\\misc\\D3D11Korvex.sh";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
     const std::wstring file(path.begin(), path.end());
+    // Times the compiler itself, not the layer's cache of its results.
+    d3dx11::SetShaderCacheFolder("");
 
     bool ok = true;
     std::printf("D3DX11CompileFromFileW, %s, flags 0x810\n", path.c_str());

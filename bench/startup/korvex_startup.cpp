@@ -10,9 +10,10 @@
 // exec when started by startup_launch (which sets KORVEX_STARTUP_T0), else
 // from main. Phases, in order:
 //   exec_to_main       dynamic loading and static initialisation
-//   before_sdl         wWinMain up to SDL_Init: processor check, class
+//   before_sdl         wWinMain up to SDL_Init: processor check, class, and
+//                      the start of korvex-shaderc
 //   sdl_init           SDL_Init (video and events)
-//   gl_library         SDL_GL_LoadLibrary: libGL (or libEGL) loaded
+//   gl_library         SDL_GL_LoadLibrary: libGL (or libEGL) and the GL driver
 //   window_create      SDL_CreateWindow, its icon, WM_NCCREATE and WM_CREATE
 //   window_show        ShowWindow, UpdateWindow, GetClientRect
 //   device             D3D11CreateDeviceAndSwapChain, every driver type tried
@@ -23,6 +24,8 @@
 //   state_objects      constant buffer, blend, rasterizer, depth-stencil state
 //   back_buffer        render-target view, depth buffer and view, viewport
 //   first_frame        from the loop's first PeekMessageW to the first swap's end
+// With KORVEX_STARTUP_CALLS=1 it also lists every traced call up to then on
+// stderr, with its time since main.
 #include "stamps.h"
 
 #include "app/app_state.h"

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sched.h>
 
@@ -81,6 +82,11 @@ bool EnsureSdl() {
     // WM_CLOSE and WM_QUIT say when the program ends; SDL's own quit event on
     // the last window's close is not wanted.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // NOTE: SDL's X11 driver opens an Xlib input method, which parses the
+    // locale's whole Compose table: some 15 ms of start-up. Nothing here
+    // composes text (keys arrive as key events, and TranslateMessage makes
+    // the characters), so the table is left empty unless the user names one.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
