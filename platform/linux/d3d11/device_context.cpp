@@ -63,10 +63,11 @@ DeviceContext::DeviceContext(Device* device) : Child(device) {
     glCreateFramebuffers(1, &framebuffer_);
     // NOTE: for drawing only. The read binding stays on the window's
     // framebuffer, as in a plain program that renders to a framebuffer object:
-    // Mesa (its software path under X) takes a resized window's new size only
-    // when it validates the bound framebuffers, which it does at each draw and
-    // blit; a window framebuffer bound to nothing keeps its old size, and the
-    // presenting blit then fills only a corner of the window.
+    // Mesa takes a resized window's new size only when it validates the bound
+    // framebuffers (at draws, clears and blits); a window framebuffer bound to
+    // nothing keeps its old size under X, and the presenting blit then fills
+    // only a corner of the window. The price, as for any such program, is one
+    // window-size query to the X server a frame.
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
     // D3D's scissor rectangles are empty until set; with the scissor test on,
     // nothing is drawn.
