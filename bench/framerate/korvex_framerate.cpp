@@ -12,6 +12,7 @@
 // NOTE: the frames are seen through SDL_GL_SwapWindow, wrapped at link time
 // (-Wl,--wrap), so that nothing of the probe's fault machinery is armed while
 // frames are timed: the layer runs exactly as in the program.
+#include "bench/framerate/options.h"
 #include "app/app_state.h"
 #include "platform/linux/probe/probe.h"
 #include "platform/linux/win32/layer.h"
@@ -30,18 +31,13 @@ extern "C" void __real_SDL_GL_SwapWindow(SDL_Window* window);
 
 namespace {
 
-constexpr int kStartWidth = 640;
-constexpr int kStartHeight = 480;
-constexpr uint32_t kPictureClockMs = 1234;
+using framerate::kStartHeight;
+using framerate::kStartWidth;
+using framerate::Now;
+using framerate::Options;
+using framerate::ParseOptions;
 
-struct Options {
-    int width = kStartWidth;
-    int height = kStartHeight;
-    double warmup = 1.0;
-    double seconds = 3.0;
-    const char* picture = nullptr; // write one frame at a fixed time and stop
-    bool depth = true;             // --depth 0: F2 at the first frame, as a user switches it off
-};
+constexpr uint32_t kPictureClockMs = 1234;
 
 enum class Phase { kWarmup, kMeasure, kDone };
 
@@ -57,34 +53,6 @@ struct Run {
     bool wrongSize = false;
     bool pictureWritten = false;
 } run;
-
-bool ParseOptions(int argc, char** argv, Options* options) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const char* value = argv[i + 1];
-        if (name == "--width")
-            options->width = std::atoi(value);
-        else if (name == "--height")
-            options->height = std::atoi(value);
-        else if (name == "--warmup")
-            options->warmup = std::atof(value);
-        else if (name == "--seconds")
-            options->seconds = std::atof(value);
-        else if (name == "--picture")
-            options->picture = value;
-        else if (name == "--depth")
-            options->depth = std::atoi(value) != 0;
-        else
-            return false;
-    }
-    return argc % 2 == 1 && options->width > 0 && options->height > 0 && options->seconds > 0;
-}
-
-double Now() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // The program's back buffer and the window both have the size asked for.
 bool RightSize(SDL_Window* window) {
@@ -170,7 +138,7 @@ extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
 }
 
 int main(int argc, char** argv) {
-    if (!ParseOptions(argc, argv, &run.options)) {
+    if (!ParseOptions(argc, argv, true, &run.options)) {
         std::fprintf(stderr, "usage: korvex_framerate [--width W] [--height H] [--warmup S] "
                              "[--seconds S] [--depth 0|1] [--picture FILE.ppm]\n");
         return 2;

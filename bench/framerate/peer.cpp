@@ -12,6 +12,7 @@
 //
 // Prints one line: "peer WxH frames N seconds S fps F". Run from the build
 // folder, so that ..\misc\D3D11Korvex.sh resolves.
+#include "bench/framerate/options.h"
 #include "platform/linux/d3dx11/blob_format.h"
 #include "platform/linux/include/d3dx11.h"
 #include "scene/scene_constants.h"
@@ -28,45 +29,15 @@
 
 namespace {
 
+using framerate::kStartHeight;
+using framerate::kStartWidth;
+using framerate::Now;
+using framerate::Options;
+using framerate::ParseOptions;
+
 const wchar_t kShaderPath[] = L"..\\misc\\D3D11Korvex.sh";
 constexpr UINT kShaderFlags = 0x810; // strictness | column-major, as the program compiles
 const GLfloat kClearColor[4] = {0.0f, 0.125f, 0.3f, 1.0f};
-constexpr int kStartWidth = 640;
-constexpr int kStartHeight = 480;
-
-struct Options {
-    int width = kStartWidth;
-    int height = kStartHeight;
-    double warmup = 1.0;
-    double seconds = 3.0;
-    const char* picture = nullptr; // write one frame at a fixed time and stop
-};
-
-bool ParseOptions(int argc, char** argv, Options* options) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const char* value = argv[i + 1];
-        if (name == "--width")
-            options->width = std::atoi(value);
-        else if (name == "--height")
-            options->height = std::atoi(value);
-        else if (name == "--warmup")
-            options->warmup = std::atof(value);
-        else if (name == "--seconds")
-            options->seconds = std::atof(value);
-        else if (name == "--picture")
-            options->picture = value;
-        else
-            return false;
-    }
-    return argc % 2 == 1 && options->width > 0 && options->height > 0 && options->seconds > 0;
-}
-
-double Now() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 bool fixedClock = false; // --picture: every frame at the same moment
 
@@ -164,7 +135,7 @@ bool WritePicture(const char* path, const Targets& targets) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, &options)) {
+    if (!ParseOptions(argc, argv, false, &options)) {
         std::fprintf(stderr, "usage: framerate_peer [--width W] [--height H] [--warmup S] "
                              "[--seconds S] [--picture FILE.ppm]\n");
         return 2;

@@ -1,3 +1,4 @@
+#include "tests/support/bits.h"
 #include "math/vector_math.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,6 @@ constexpr uint32_t halfSqrt2 = 0x3F3504F3; // 0.7071068
 constexpr uint32_t negHalfSqrt2 = 0xBF3504F3;
 
 const Mat4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-float FromBits(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
 
 // Lanes as hex, so that a failure shows -0 and NaN payloads.
 std::string Hex(uint32_t x, uint32_t y, uint32_t z, uint32_t w) {

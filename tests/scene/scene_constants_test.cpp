@@ -1,3 +1,4 @@
+#include "tests/support/bits.h"
 #include "scene/scene_constants.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,6 @@ constexpr uint32_t negZero = 0x80000000;
 constexpr uint32_t halfSqrt2 = 0x3F3504F3; // 0.7071068
 constexpr uint32_t negHalfSqrt2 = 0xBF3504F3;
 constexpr uint32_t poison = 0xDEADBEEF;
-
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-float FromBits(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
 
 std::string Hex(const uint32_t* bits, int count) {
     std::string text;

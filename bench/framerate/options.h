@@ -1,0 +1,53 @@
+// What the program's frame-rate run and the peer share: the window they start
+// with, their command line and their clock, so both are measured alike.
+#pragma once
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace framerate {
+
+constexpr int kStartWidth = 640;
+constexpr int kStartHeight = 480;
+
+struct Options {
+    int width = kStartWidth;
+    int height = kStartHeight;
+    double warmup = 1.0;
+    double seconds = 3.0;
+    const char* picture = nullptr; // write one frame at a fixed time and stop
+    bool depth = true;             // --depth 0: F2 at the first frame, as a user switches it off
+};
+
+// Pairs of "--name value". --depth only where `acceptDepth`: the peer always
+// draws with depth buffering.
+inline bool ParseOptions(int argc, char** argv, bool acceptDepth, Options* options) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const char* value = argv[i + 1];
+        if (name == "--width")
+            options->width = std::atoi(value);
+        else if (name == "--height")
+            options->height = std::atoi(value);
+        else if (name == "--warmup")
+            options->warmup = std::atof(value);
+        else if (name == "--seconds")
+            options->seconds = std::atof(value);
+        else if (name == "--picture")
+            options->picture = value;
+        else if (name == "--depth" && acceptDepth)
+            options->depth = std::atoi(value) != 0;
+        else
+            return false;
+    }
+    return argc % 2 == 1 && options->width > 0 && options->height > 0 && options->seconds > 0;
+}
+
+inline double Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+} // namespace framerate
