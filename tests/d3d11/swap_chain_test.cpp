@@ -170,6 +170,159 @@ TEST_F(d3d11SwapChain, PresentShowsTheBackBuffer) {
     EXPECT_EQ(probe::PresentCount(), before + 1);
 }
 
+// What reaches the window is the back buffer upright (D3D's top row at the
+// window's top), pixel for pixel at equal sizes and stretched to fit when the
+// buffers are smaller than the window.
+TEST_F(d3d11SwapChain, PresentDrawsTheBackBufferUprightIntoTheWindow) {
+    struct Case {
+        const char* name;
+        UINT width, height;
+    };
+    for (const Case& c : {Case{"equal sizes", kWidth, kHeight}, Case{"stretched", 320, 240}}) {
+        SCOPED_TRACE(c.name);
+        CreateDeviceAndTarget();
+        CreatePipeline();
+        ReleaseAndClear(renderTarget);
+        ASSERT_EQ(swapChain->ResizeBuffers(3, c.width, c.height, DXGI_FORMAT_R8G8B8A8_UNORM, 0),
+                  S_OK);
+        ResizeLikeTheProgram(0, LPARAM(c.width | c.height << 16));
+        probe::KeepPresentedFrames(true);
+        const float blue[4] = {0, 0, 1, 1};
+        context->ClearRenderTargetView(renderTarget, blue);
+        DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 0, 0, 1}));
+        const D3D11_VIEWPORT whole = {0, 0, float(c.width), float(c.height), 0, 1};
+        context->ClearRenderTargetView(renderTarget, blue);
+        context->RSSetViewports(1, &whole);
+        context->Draw(3, 0); // red over the top-left half, blue below the diagonal
+        ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+
+        probe::Frame buffer;
+        probe::Frame shown;
+        ASSERT_TRUE(probe::LastPresentedFrame(&buffer));
+        ASSERT_TRUE(probe::LastWindowPicture(&shown));
+        ASSERT_EQ(shown.width, kWidth);
+        ASSERT_EQ(shown.height, kHeight);
+        if (c.width == UINT(kWidth)) {
+            EXPECT_TRUE(shown.rgba == buffer.rgba);
+        }
+        const uint32_t red = Rgba(255, 0, 0, 255);
+        const uint32_t clear = Rgba(0, 0, 255, 255);
+        EXPECT_EQ(shown.Pixel(0, 0), red);
+        EXPECT_EQ(shown.Pixel(kWidth - 16, 2), red);
+        EXPECT_EQ(shown.Pixel(2, kHeight - 16), red);
+        EXPECT_EQ(shown.Pixel(kWidth - 1, kHeight - 1), clear);
+        EXPECT_EQ(shown.Pixel(kWidth / 2 + 16, kHeight / 2 + 16), clear);
+        ReleaseAll();
+        probe::KeepPresentedFrames(false);
+    }
+}
+
+struct StateCase {
+    const char* name;
+    float xy[3][2];
+    const D3D11_RASTERIZER_DESC* rasterizer; // null: the default state
+    const D3D11_BLEND_DESC* blend;           // null: the default state
+    bool depthTest;                          // against a depth buffer cleared to 0.4
+    int x, y;
+    uint32_t expected;
+};
+
+const D3D11_RASTERIZER_DESC kWireframe = {
+    D3D11_FILL_WIREFRAME, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+const D3D11_RASTERIZER_DESC kScissored = {
+    D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, TRUE, FALSE, FALSE};
+const D3D11_BLEND_DESC kAdditive = {
+    FALSE,
+    FALSE,
+    {{TRUE, D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_OP_ADD, D3D11_BLEND_ONE, D3D11_BLEND_ONE,
+      D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL}}};
+const D3D11_BLEND_DESC kRedOnly = {
+    FALSE,
+    FALSE,
+    {{FALSE, D3D11_BLEND_ONE, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_BLEND_ONE,
+      D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_RED}}};
+
+// A yellow triangle over a blue clear, each case with a state that changes
+// the result at (x, y).
+const StateCase kStateCases[] = {
+    {"back face culled",
+     {{-1, 1}, {-1, -1}, {1, 1}},
+     nullptr,
+     nullptr,
+     false,
+     8,
+     8,
+     Rgba(0, 0, 255, 255)},
+    {"wireframe",
+     {{-1, 1}, {1, 1}, {-1, -1}},
+     &kWireframe,
+     nullptr,
+     false,
+     100,
+     100,
+     Rgba(0, 0, 255, 255)},
+    {"scissor test",
+     {{-1, 1}, {1, 1}, {-1, -1}},
+     &kScissored,
+     nullptr,
+     false,
+     8,
+     8,
+     Rgba(0, 0, 255, 255)},
+    {"depth test", {{-1, 1}, {1, 1}, {-1, -1}}, nullptr, nullptr, true, 8, 8, Rgba(0, 0, 255, 255)},
+    {"additive blend",
+     {{-1, 1}, {1, 1}, {-1, -1}},
+     nullptr,
+     &kAdditive,
+     false,
+     8,
+     8,
+     Rgba(255, 255, 255, 255)},
+    {"red channel only",
+     {{-1, 1}, {1, 1}, {-1, -1}},
+     nullptr,
+     &kRedOnly,
+     false,
+     8,
+     8,
+     Rgba(255, 0, 255, 255)},
+};
+
+// The present draws with its own GL state; the states bound for the next
+// frame's draws must still hold afterwards, without being bound again.
+TEST_F(d3d11SwapChain, BoundStatesHoldAcrossAPresent) {
+    for (const StateCase& c : kStateCases) {
+        SCOPED_TRACE(c.name);
+        CreateDeviceAndTarget();
+        CreatePipeline();
+        CreateDepth();
+        ID3D11RasterizerState* rasterizer = nullptr;
+        ID3D11BlendState* blend = nullptr;
+        if (c.rasterizer != nullptr) {
+            ASSERT_EQ(device->CreateRasterizerState(c.rasterizer, &rasterizer), S_OK);
+        }
+        if (c.blend != nullptr) {
+            ASSERT_EQ(device->CreateBlendState(c.blend, &blend), S_OK);
+        }
+        const float blue[4] = {0, 0, 1, 1};
+        auto drawFrame = [&] {
+            context->ClearRenderTargetView(renderTarget, blue);
+            context->ClearDepthStencilView(depthView, D3D11_CLEAR_DEPTH, 0.4f, 0);
+            context->Draw(3, 0);
+            return BackBuffer().Pixel(c.x, c.y);
+        };
+        DrawTriangle(Triangle(c.xy, 0.5f, {1, 1, 0, 1}), c.depthTest ? depthView : nullptr,
+                     rasterizer);
+        context->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
+        EXPECT_EQ(drawFrame(), c.expected) << "before the present";
+        ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+        EXPECT_EQ(drawFrame(), c.expected) << "after the present";
+        ReleaseAndClear(rasterizer);
+        ReleaseAndClear(blend);
+        ReleaseAll();
+    }
+}
+
 // Minimised or hidden, the window is occluded: Present presents nothing and
 // says so, and a test present answers the same without presenting.
 TEST_F(d3d11SwapChain, PresentWhileOccluded) {

@@ -54,14 +54,48 @@ RendererTier TierOfRenderer(const char* renderer) {
     return RendererTier::kHardware;
 }
 
-void GlCache::SetScissor(bool on) {
-    if (scissor == on)
+namespace {
+
+void SetCapability(bool& cached, GLenum capability, bool on) {
+    if (cached == on)
         return;
-    scissor = on;
+    cached = on;
     if (on)
-        glEnable(GL_SCISSOR_TEST);
+        glEnable(capability);
     else
-        glDisable(GL_SCISSOR_TEST);
+        glDisable(capability);
+}
+
+} // namespace
+
+void GlCache::SetScissor(bool on) {
+    SetCapability(scissor, GL_SCISSOR_TEST, on);
+}
+
+void GlCache::SetCull(bool on) {
+    SetCapability(cull, GL_CULL_FACE, on);
+}
+
+void GlCache::SetPolygonMode(GLenum mode) {
+    if (polygonMode == mode)
+        return;
+    polygonMode = mode;
+    glPolygonMode(GL_FRONT_AND_BACK, mode);
+}
+
+void GlCache::SetBlendEnabled(unsigned index, bool on) {
+    const uint8_t bit = uint8_t(1u << index);
+    if (((blendEnabled & bit) != 0) == on)
+        return;
+    blendEnabled ^= bit;
+    if (on)
+        glEnablei(GL_BLEND, index);
+    else
+        glDisablei(GL_BLEND, index);
+}
+
+void GlCache::SetAlphaToCoverage(bool on) {
+    SetCapability(alphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE, on);
 }
 
 void GlCache::SetColorMask(unsigned index, uint8_t mask) {
@@ -71,11 +105,19 @@ void GlCache::SetColorMask(unsigned index, uint8_t mask) {
     glColorMaski(index, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
 }
 
+void GlCache::SetDepthTest(bool on) {
+    SetCapability(depthTest, GL_DEPTH_TEST, on);
+}
+
 void GlCache::SetDepthMask(bool on) {
     if (depthMask == on)
         return;
     depthMask = on;
     glDepthMask(on ? GL_TRUE : GL_FALSE);
+}
+
+void GlCache::SetStencilTest(bool on) {
+    SetCapability(stencilTest, GL_STENCIL_TEST, on);
 }
 
 void GlCache::SetStencilWriteMasks(GLuint front, GLuint back) {
@@ -89,23 +131,21 @@ void GlCache::SetStencilWriteMasks(GLuint front, GLuint back) {
     }
 }
 
-// D3D's clears and presents ignore the scissor rectangles and the write
-// masks; GL's clears and blits obey them.
 void GlCache::PrepareColorClear() {
     if (scissor) {
         SetScissor(false);
-        disturbed |= kScissor;
+        disturbed |= kRasterizer;
     }
     if (colorMask[0] != 0xF) {
         SetColorMask(0, 0xF);
-        disturbed |= kColorMask;
+        disturbed |= kBlend;
     }
 }
 
 void GlCache::PrepareDepthStencilClear(bool depth, bool stencil) {
     if (scissor) {
         SetScissor(false);
-        disturbed |= kScissor;
+        disturbed |= kRasterizer;
     }
     // Only the masks of what is cleared: a depth clear leaves the stencil
     // write mask of the bound state alone, so the next draw need not restore it.
@@ -114,15 +154,37 @@ void GlCache::PrepareDepthStencilClear(bool depth, bool stencil) {
             SetDepthMask(true);
         if (stencil)
             SetStencilWriteMasks(0xFFu, stencilWriteBack);
-        disturbed |= kDepthStencilMask;
+        disturbed |= kDepthStencil;
     }
 }
 
-void GlCache::PrepareBlit() {
-    if (scissor) {
-        SetScissor(false);
-        disturbed |= kScissor;
+void GlCache::PreparePresent() {
+    PrepareColorClear();
+    if (cull || polygonMode != GL_FILL) {
+        SetCull(false);
+        SetPolygonMode(GL_FILL);
+        disturbed |= kRasterizer;
     }
+    if ((blendEnabled & 1) != 0 || alphaToCoverage) {
+        SetBlendEnabled(0, false);
+        SetAlphaToCoverage(false);
+        disturbed |= kBlend;
+    }
+    // With both tests off, GL writes neither depth nor stencil, whatever
+    // the masks say.
+    if (depthTest || stencilTest) {
+        SetDepthTest(false);
+        SetStencilTest(false);
+        disturbed |= kDepthStencil;
+    }
+    disturbed |= kViewports;
+}
+
+void Device::DrawToWindow(GLuint texture, GLint width, GLint height, GLint windowWidth,
+                          GLint windowHeight) {
+    presenter_.Draw(gl_cache_, texture, width, height, windowWidth, windowHeight);
+    if (immediate_ != nullptr)
+        immediate_->RestoreBindings();
 }
 
 Device::Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bool robust)

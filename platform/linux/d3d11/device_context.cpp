@@ -65,7 +65,7 @@ DeviceContext::DeviceContext(Device* device) : Child(device) {
     // framebuffer, as in a plain program that renders to a framebuffer object:
     // Mesa takes a resized window's new size only when it validates the bound
     // framebuffers (at draws, clears and blits); a window framebuffer bound to
-    // nothing keeps its old size under X, and the presenting blit then fills
+    // nothing keeps its old size under X, and the present then fills
     // only a corner of the window. The price, as for any such program, is one
     // window-size query to the X server a frame.
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
@@ -264,6 +264,12 @@ void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
     glDrawArrays(bound_.mode, GLint(StartVertexLocation), GLsizei(VertexCount));
 }
 
+void DeviceContext::RestoreBindings() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    glBindProgramPipeline(pipeline_);
+    glBindVertexArray(vertexArray_);
+}
+
 void DeviceContext::Apply() {
     // First, since attaching a depth view may run its waiting clear, which
     // disturbs the masks and the scissor that the rest sets.
@@ -278,16 +284,16 @@ void DeviceContext::Apply() {
         ApplyShaders();
     if (dirty & kConstantBuffers)
         ApplyConstantBuffers();
-    if (dirty & kViewports)
+    if ((dirty & kViewports) || (disturbed & GlCache::kViewports))
         ApplyViewports();
-    if ((dirty & kRasterizer) || (disturbed & GlCache::kScissor))
+    if ((dirty & kRasterizer) || (disturbed & GlCache::kRasterizer))
         ApplyRasterizer();
-    if ((dirty & kBlend) || (disturbed & GlCache::kColorMask))
+    if ((dirty & kBlend) || (disturbed & GlCache::kBlend))
         ApplyBlend();
     if (dirty & kBlendFactor)
         glBlendColor(bound_.blendFactor[0], bound_.blendFactor[1], bound_.blendFactor[2],
                      bound_.blendFactor[3]);
-    if ((dirty & kDepthStencil) || (disturbed & GlCache::kDepthStencilMask))
+    if ((dirty & kDepthStencil) || (disturbed & GlCache::kDepthStencil))
         ApplyDepthStencil();
     bool target = bound_.depth != nullptr;
     for (const RenderTargetView* view : bound_.targets)
@@ -353,13 +359,7 @@ void DeviceContext::ApplyRasterizer() {
     const uint64_t serial = SerialOf(state);
     if (applied_.rasterizer != serial) {
         applied_.rasterizer = serial;
-        glPolygonMode(GL_FRONT_AND_BACK, r.polygonMode);
-        if (r.cull) {
-            glEnable(GL_CULL_FACE);
-            glCullFace(r.cullFace);
-        } else {
-            glDisable(GL_CULL_FACE);
-        }
+        glCullFace(r.cullFace);
         glFrontFace(r.frontFace);
         if (r.offset) {
             glEnable(GL_POLYGON_OFFSET_FILL);
@@ -377,7 +377,10 @@ void DeviceContext::ApplyRasterizer() {
         else
             glDisable(GL_DEPTH_CLAMP);
     }
-    device_->gl().SetScissor(r.scissor);
+    GlCache& gl = device_->gl();
+    gl.SetPolygonMode(r.polygonMode);
+    gl.SetCull(r.cull);
+    gl.SetScissor(r.scissor);
 }
 
 void DeviceContext::ApplyBlend() {
@@ -386,24 +389,20 @@ void DeviceContext::ApplyBlend() {
     const uint64_t serial = SerialOf(state);
     if (applied_.blend != serial) {
         applied_.blend = serial;
-        if (b.alphaToCoverage)
-            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-        else
-            glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
         for (GLuint i = 0; i < kMaxTargets; ++i) {
             const BlendTarget& t = b.targets[i];
             if (t.enable) {
-                glEnablei(GL_BLEND, i);
                 glBlendFuncSeparatei(i, t.srcColor, t.dstColor, t.srcAlpha, t.dstAlpha);
                 glBlendEquationSeparatei(i, t.opColor, t.opAlpha);
-            } else {
-                glDisablei(GL_BLEND, i);
             }
         }
     }
     GlCache& gl = device_->gl();
-    for (unsigned i = 0; i < kMaxTargets; ++i)
+    gl.SetAlphaToCoverage(b.alphaToCoverage);
+    for (unsigned i = 0; i < kMaxTargets; ++i) {
+        gl.SetBlendEnabled(i, b.targets[i].enable);
         gl.SetColorMask(i, b.targets[i].writeMask);
+    }
 }
 
 void DeviceContext::ApplyDepthStencil() {
@@ -415,15 +414,7 @@ void DeviceContext::ApplyDepthStencil() {
         applied_.depthStencil = serial;
         applied_.stencilRef = bound_.stencilRef;
         if (changed) {
-            if (d.depthTest)
-                glEnable(GL_DEPTH_TEST);
-            else
-                glDisable(GL_DEPTH_TEST);
             glDepthFunc(d.depthFunc);
-            if (d.stencilTest)
-                glEnable(GL_STENCIL_TEST);
-            else
-                glDisable(GL_STENCIL_TEST);
             glStencilOpSeparate(GL_FRONT, d.front.fail, d.front.depthFail, d.front.pass);
             glStencilOpSeparate(GL_BACK, d.back.fail, d.back.depthFail, d.back.pass);
         }
@@ -431,6 +422,8 @@ void DeviceContext::ApplyDepthStencil() {
         glStencilFuncSeparate(GL_BACK, d.back.func, GLint(bound_.stencilRef), d.readMask);
     }
     GlCache& gl = device_->gl();
+    gl.SetDepthTest(d.depthTest);
+    gl.SetStencilTest(d.stencilTest);
     gl.SetDepthMask(d.depthWrite);
     gl.SetStencilWriteMasks(d.writeMask, d.writeMask);
 }

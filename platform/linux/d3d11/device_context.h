@@ -61,6 +61,10 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
                                                  UINT8 Stencil) override;
     void STDMETHODCALLTYPE ClearState() override;
 
+    // Binds the context's framebuffer, pipeline and vertex array again after
+    // the present bound its own.
+    void RestoreBindings();
+
   protected:
     bool Answers(REFIID riid) const override;
 

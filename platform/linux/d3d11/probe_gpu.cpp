@@ -4,6 +4,7 @@
 #include "platform/linux/d3d11/shaders.h"
 #include "platform/linux/dxgi/swap_chain.h"
 
+#include <algorithm>
 #include <string>
 
 namespace gfx {
@@ -17,6 +18,8 @@ struct GpuProbe {
     bool keepFrames = false;
     bool haveFrame = false;
     probe::Frame lastFrame;
+    bool haveWindow = false;
+    probe::Frame lastWindow;
 };
 
 GpuProbe& State() {
@@ -32,6 +35,25 @@ GLenum injectedResetStatus = GL_NO_ERROR;
 
 const char* PretendedRenderer() {
     return State().pretend ? State().renderer.c_str() : nullptr;
+}
+
+void DrawnToWindow(int windowWidth, int windowHeight) {
+    GpuProbe& state = State();
+    if (!state.keepFrames)
+        return;
+    probe::Frame& frame = state.lastWindow;
+    frame.width = windowWidth;
+    frame.height = windowHeight;
+    const size_t row = size_t(windowWidth) * 4;
+    frame.rgba.resize(row * size_t(windowHeight));
+    // The read binding is the window's framebuffer throughout.
+    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+    // GL's rows run bottom first.
+    for (int y = 0; y < windowHeight / 2; ++y) {
+        uint8_t* top = frame.rgba.data() + size_t(y) * row;
+        std::swap_ranges(top, top + row, frame.rgba.data() + size_t(windowHeight - 1 - y) * row);
+    }
+    state.haveWindow = true;
 }
 
 void Presented(SwapChain* swapChain) {
@@ -87,6 +109,8 @@ void KeepPresentedFrames(bool keep) {
     if (!keep) {
         gfx::State().haveFrame = false;
         gfx::State().lastFrame = Frame{};
+        gfx::State().haveWindow = false;
+        gfx::State().lastWindow = Frame{};
     }
 }
 
@@ -94,6 +118,13 @@ bool LastPresentedFrame(Frame* frame) {
     if (!gfx::State().haveFrame)
         return false;
     *frame = gfx::State().lastFrame;
+    return true;
+}
+
+bool LastWindowPicture(Frame* frame) {
+    if (!gfx::State().haveWindow)
+        return false;
+    *frame = gfx::State().lastWindow;
     return true;
 }
 

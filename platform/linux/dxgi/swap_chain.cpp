@@ -111,9 +111,6 @@ SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
     : Child(device), desc_(desc) {
     ResolveSize(desc_.OutputWindow, &desc_.BufferDesc.Width, &desc_.BufferDesc.Height);
     backBuffer_ = Texture2D::CreateBackBuffer(device, this, BackBufferDesc(desc_));
-    glCreateFramebuffers(1, &framebuffer_);
-    glNamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0, backBuffer_->name(), 0);
-    glNamedFramebufferReadBuffer(framebuffer_, GL_COLOR_ATTACHMENT0);
     // DXGI's window association: Alt+Enter toggles full screen.
     win32::SetAltEnterHandler(desc_.OutputWindow, &SwapChain::ToggleFullscreen, this);
     Live().push_back(this);
@@ -131,7 +128,6 @@ SwapChain::~SwapChain() {
             LeaveFullscreen(window);
     }
     device_->MakeCurrent();
-    glDeleteFramebuffers(1, &framebuffer_);
     backBuffer_->DestroyOwned();
 }
 
@@ -174,18 +170,14 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         SDL_GL_SetSwapInterval(int(SyncInterval));
         swapInterval_ = int(SyncInterval);
     }
-    device->gl().PrepareBlit();
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
-    const GLint width = GLint(desc_.BufferDesc.Width);
-    const GLint height = GLint(desc_.BufferDesc.Height);
-    // Rows run top first in the back buffer and bottom first in the window;
-    // a buffer of another size than the window is stretched, as the
+    // A buffer of another size than the window is stretched, as the
     // platform's blit model does.
-    glBlitNamedFramebuffer(framebuffer_, 0, 0, 0, width, height, 0, windowHeight, windowWidth, 0,
-                           GL_COLOR_BUFFER_BIT,
-                           width == windowWidth && height == windowHeight ? GL_NEAREST : GL_LINEAR);
+    device->DrawToWindow(backBuffer_->name(), GLint(desc_.BufferDesc.Width),
+                         GLint(desc_.BufferDesc.Height), windowWidth, windowHeight);
+    probe_state::DrawnToWindow(windowWidth, windowHeight);
     SDL_GL_SwapWindow(window);
     probe_state::Presented(this);
     return S_OK;
@@ -306,7 +298,6 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
     desc_.Flags = SwapChainFlags;
     device_->MakeCurrent();
     backBuffer_->ReplaceStorage(BackBufferDesc(desc_));
-    glNamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0, backBuffer_->name(), 0);
     return S_OK;
 }
 

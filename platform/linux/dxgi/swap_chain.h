@@ -1,7 +1,7 @@
 // IDXGISwapChain on the device's GL context. The back buffer is an RGBA8
-// texture attached to a framebuffer of the swap chain's own; Present blits it,
-// flipped, to the window's default framebuffer and swaps. Rows in the back
-// buffer lie in D3D's order (top row first), so the flip happens only here.
+// texture; Present draws it, flipped, into the window's default framebuffer
+// and swaps. Rows in the back buffer lie in D3D's order (top row first), so
+// the flip happens only here.
 #pragma once
 
 #include "platform/linux/d3d11/object.h"
@@ -50,16 +50,17 @@ class SwapChain final : public Child<IDXGISwapChain> {
 
     DXGI_SWAP_CHAIN_DESC desc_;
     Texture2D* backBuffer_ = nullptr; // owned; counted references keep this swap chain alive
-    GLuint framebuffer_ = 0;
     bool fullscreen_ = false;
     int windowedWidth_ = 0;
     int windowedHeight_ = 0;
     int swapInterval_ = 0;
 };
 
-// The probe's side of presenting: counts the frame and, while a test keeps
-// presented frames, reads it back.
+// The probe's side of presenting. While a test keeps presented frames, the
+// window framebuffer is read back once drawn (before the swap leaves it
+// undefined), and the back buffer once presented; Presented counts the frame.
 namespace probe_state {
+void DrawnToWindow(int windowWidth, int windowHeight);
 void Presented(SwapChain* swapChain);
 } // namespace probe_state
 

@@ -45,6 +45,9 @@ unsigned PresentCount();
 void KeepPresentedFrames(bool keep);
 // The last frame presented while keeping was on. False if there is none.
 bool LastPresentedFrame(Frame* frame);
+// What that present drew into the window: its framebuffer just before the
+// swap, at the window's size. False if there is none.
+bool LastWindowPicture(Frame* frame);
 
 // Why the last shader creation failed, from the GL compiler or linker.
 const char* LastShaderLog();

@@ -1,0 +1,75 @@
+#include "platform/linux/d3d11/window_present.h"
+
+#include "platform/linux/d3d11/device.h"
+
+namespace gfx {
+
+namespace {
+
+// A strip of two triangles over the viewport: an axis-aligned rectangle,
+// which the driver rasterises as such. The device's upper-left clip origin
+// puts clip y = -1 at the window framebuffer's top row, so the texture's top
+// row (t = 0) lands there with no flip in the mapping.
+const char* const kVertexSource = R"(#version 450
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) out vec2 uv;
+void main() {
+    uv = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    gl_Position = vec4(uv * 2.0 - 1.0, 0.5, 1.0);
+}
+)";
+
+const char* const kFragmentSource = R"(#version 450
+layout(binding = 0) uniform sampler2D image;
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 color;
+void main() {
+    color = texture(image, uv);
+}
+)";
+
+} // namespace
+
+void WindowPresenter::Create() {
+    const GLuint vertex = glCreateShaderProgramv(GL_VERTEX_SHADER, 1, &kVertexSource);
+    const GLuint fragment = glCreateShaderProgramv(GL_FRAGMENT_SHADER, 1, &kFragmentSource);
+    glCreateProgramPipelines(1, &pipeline_);
+    glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vertex);
+    glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, fragment);
+    // The pipeline keeps both programs alive.
+    glDeleteProgram(vertex);
+    glDeleteProgram(fragment);
+    // Draws without vertex buffers read nothing: an empty vertex array.
+    glCreateVertexArrays(1, &vertexArray_);
+    glCreateSamplers(1, &sampler_);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindSampler(0, sampler_);
+}
+
+void WindowPresenter::SetFilter(GLint width, GLint height, GLint windowWidth, GLint windowHeight) {
+    // Equal sizes sample each texel at its centre, which nearest filtering
+    // copies exactly; other sizes are stretched smoothly.
+    const GLint filter = width == windowWidth && height == windowHeight ? GL_NEAREST : GL_LINEAR;
+    if (filter == filter_)
+        return;
+    filter_ = filter;
+    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+void WindowPresenter::Draw(GlCache& gl, GLuint texture, GLint width, GLint height,
+                           GLint windowWidth, GLint windowHeight) {
+    if (pipeline_ == 0)
+        Create();
+    SetFilter(width, height, windowWidth, windowHeight);
+    gl.PreparePresent();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindProgramPipeline(pipeline_);
+    glBindVertexArray(vertexArray_);
+    glBindTextureUnit(0, texture);
+    glViewportIndexedf(0, 0.0f, 0.0f, GLfloat(windowWidth), GLfloat(windowHeight));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+} // namespace gfx

@@ -1,0 +1,35 @@
+// The present: a draw of the back buffer's texture over the window's
+// framebuffer, flipped, with one full-screen triangle. A draw rather than a
+// blit because the driver keeps a draw's compiled shaders in its disk cache
+// across starts, while the shaders behind a blit are compiled again in every
+// process, which made the first frame several times slower than the rest.
+#pragma once
+
+#include <epoxy/gl.h>
+
+namespace gfx {
+
+struct GlCache;
+
+class WindowPresenter {
+  public:
+    // Draws `texture` (`width` x `height`) over the whole window framebuffer
+    // (`windowWidth` x `windowHeight`), its top row at the top, stretched
+    // with linear filtering if the sizes differ. Leaves the window's
+    // framebuffer, the presenter's pipeline and vertex array bound, and marks
+    // in `gl` the shared state it changed. Needs the GL context current.
+    void Draw(GlCache& gl, GLuint texture, GLint width, GLint height, GLint windowWidth,
+              GLint windowHeight);
+
+  private:
+    void Create();
+    void SetFilter(GLint width, GLint height, GLint windowWidth, GLint windowHeight);
+
+    // Made at the first present; the GL context's deletion frees them.
+    GLuint pipeline_ = 0;
+    GLuint vertexArray_ = 0;
+    GLuint sampler_ = 0;
+    GLint filter_ = 0; // the sampler's filter; 0 until the first present sets it
+};
+
+} // namespace gfx
