@@ -6,7 +6,8 @@
 //   korvex_framerate [--width W] [--height H] [--warmup S] [--seconds S]
 //                    [--depth 0|1] [--picture FILE.ppm]
 //
-// Prints one line: "korvex WxH frames N seconds S fps F". Run from the build
+// Prints one line: "korvex WxH frames N seconds S fps F median-frame fps M"
+// (M: the frame rate at the median frame time). Run from the build
 // folder, so that ..\misc\D3D11Korvex.sh resolves.
 //
 // NOTE: the frames are seen through SDL_GL_SwapWindow, wrapped at link time
@@ -50,6 +51,8 @@ struct Run {
     unsigned measureFirstFrame = 0;
     unsigned measured = 0;
     double elapsed = 0;
+    double lastPresent = 0;
+    framerate::FrameTimes* times = nullptr;
     bool wrongSize = false;
     bool pictureWritten = false;
 } run;
@@ -109,9 +112,12 @@ void FramePresented(SDL_Window* window) {
         }
         run.phase = Phase::kMeasure;
         run.measureStart = now;
+        run.lastPresent = now;
         run.measureFirstFrame = run.frames;
         return;
     case Phase::kMeasure:
+        run.times->Add(now - run.lastPresent);
+        run.lastPresent = now;
         run.elapsed = now - run.measureStart;
         if (run.elapsed < run.options.seconds)
             return;
@@ -143,6 +149,8 @@ int main(int argc, char** argv) {
                              "[--seconds S] [--depth 0|1] [--picture FILE.ppm]\n");
         return 2;
     }
+    framerate::FrameTimes times(run.options.seconds);
+    run.times = &times;
     std::signal(SIGALRM, Watchdog);
     alarm(unsigned(run.options.warmup + run.options.seconds) + 60);
     if (run.options.picture != nullptr)
@@ -173,7 +181,8 @@ int main(int argc, char** argv) {
                      run.frames);
         return 1;
     }
-    std::printf("korvex %dx%d frames %u seconds %.3f fps %.1f\n", run.options.width,
-                run.options.height, run.measured, run.elapsed, double(run.measured) / run.elapsed);
+    std::printf("korvex %dx%d frames %u seconds %.3f fps %.1f median-frame fps %.1f\n",
+                run.options.width, run.options.height, run.measured, run.elapsed,
+                double(run.measured) / run.elapsed, run.times->MedianRate());
     return 0;
 }

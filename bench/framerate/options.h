@@ -2,9 +2,11 @@
 // with, their command line and their clock, so both are measured alike.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace framerate {
 
@@ -49,5 +51,31 @@ inline double Now() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
+
+// The times between the presents of a measurement, kept without allocating
+// while frames run (room for 50,000 frames a second).
+class FrameTimes {
+  public:
+    explicit FrameTimes(double seconds) { times_.reserve(size_t(seconds * 50000.0) + 16); }
+
+    void Add(double seconds) {
+        if (times_.size() < times_.capacity())
+            times_.push_back(seconds);
+    }
+
+    // Frames a second at the median frame time. On a shared machine other
+    // work lengthens some frames a lot and most not at all; the median
+    // follows the frames that ran undisturbed, where the mean follows the load.
+    double MedianRate() {
+        if (times_.empty())
+            return 0.0;
+        const auto middle = times_.begin() + std::ptrdiff_t(times_.size() / 2);
+        std::nth_element(times_.begin(), middle, times_.end());
+        return *middle > 0.0 ? 1.0 / *middle : 0.0;
+    }
+
+  private:
+    std::vector<double> times_;
+};
 
 } // namespace framerate

@@ -10,7 +10,8 @@
 //   framerate_peer [--width W] [--height H] [--warmup S] [--seconds S]
 //                  [--picture FILE.ppm]
 //
-// Prints one line: "peer WxH frames N seconds S fps F". Run from the build
+// Prints one line: "peer WxH frames N seconds S fps F median-frame fps M"
+// (M: the frame rate at the median frame time). Run from the build
 // folder, so that ..\misc\D3D11Korvex.sh resolves.
 #include "bench/framerate/options.h"
 #include "platform/linux/d3dx11/blob_format.h"
@@ -205,6 +206,8 @@ int main(int argc, char** argv) {
     unsigned frames = 0;
     unsigned measured = 0;
     double elapsed = 0;
+    double lastPresent = 0;
+    framerate::FrameTimes times(options.seconds);
     bool running = true;
     while (running) {
         SDL_Event event;
@@ -235,10 +238,13 @@ int main(int argc, char** argv) {
         } else if (measureStart == 0) {
             if (now - start >= options.warmup) {
                 measureStart = now;
+                lastPresent = now;
                 measured = 0;
             }
         } else {
             ++measured;
+            times.Add(now - lastPresent);
+            lastPresent = now;
             elapsed = now - measureStart;
             running = elapsed < options.seconds;
         }
@@ -254,8 +260,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!picture)
-        std::printf("peer %dx%d frames %u seconds %.3f fps %.1f\n", targets.width, targets.height,
-                    measured, elapsed, double(measured) / elapsed);
+        std::printf("peer %dx%d frames %u seconds %.3f fps %.1f median-frame fps %.1f\n",
+                    targets.width, targets.height, measured, elapsed, double(measured) / elapsed,
+                    times.MedianRate());
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

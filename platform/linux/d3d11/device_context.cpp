@@ -61,13 +61,11 @@ DeviceContext::DeviceContext(Device* device) : Child(device) {
     glUseProgram(0);
     glBindProgramPipeline(pipeline_);
     glCreateFramebuffers(1, &framebuffer_);
-    // NOTE: for drawing only. The read binding stays on the window's
-    // framebuffer, as in a plain program that renders to a framebuffer object:
-    // Mesa takes a resized window's new size only when it validates the bound
-    // framebuffers (at draws, clears and blits); a window framebuffer bound to
-    // nothing keeps its old size under X, and the present then fills
-    // only a corner of the window. The price, as for any such program, is one
-    // window-size query to the X server a frame.
+    // NOTE: for drawing only; the read binding stays on the window's
+    // framebuffer. Mesa takes a resized window's new size only when it
+    // validates a bound framebuffer (at draws, clears and blits); a window
+    // framebuffer bound to nothing keeps its old size under X, and the present
+    // then fills only a corner of the window.
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
     // D3D's scissor rectangles are empty until set; with the scissor test on,
     // nothing is drawn.
