@@ -158,7 +158,7 @@ void GlCache::PrepareDepthStencilClear(bool depth, bool stencil) {
     }
 }
 
-void GlCache::PreparePresent() {
+void GlCache::PreparePresent(bool depthOrStencil) {
     PrepareColorClear();
     if (cull || polygonMode != GL_FILL) {
         SetCull(false);
@@ -172,7 +172,7 @@ void GlCache::PreparePresent() {
     }
     // With both tests off, GL writes neither depth nor stencil, whatever
     // the masks say.
-    if (depthTest || stencilTest) {
+    if (depthOrStencil && (depthTest || stencilTest)) {
         SetDepthTest(false);
         SetStencilTest(false);
         disturbed |= kDepthStencil;
@@ -192,6 +192,12 @@ Device::Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bo
     probe::hooks::ObjectCreated();
     polygonOffsetClamp_ =
         epoxy_has_gl_extension("GL_ARB_polygon_offset_clamp") || epoxy_gl_version() >= 46;
+    // Every draw reads nothing from vertex buffers (the program's vertex
+    // shaders work from SV_VertexID), so one empty vertex array serves the
+    // context and the present alike and stays bound for good.
+    GLuint emptyVertexArray = 0;
+    glCreateVertexArrays(1, &emptyVertexArray);
+    glBindVertexArray(emptyVertexArray);
     next_ = firstDevice;
     if (next_ != nullptr)
         next_->prev_ = this;

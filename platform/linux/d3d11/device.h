@@ -60,9 +60,9 @@ struct GlCache {
     void PrepareColorClear();
     void PrepareDepthStencilClear(bool depth, bool stencil);
     // What the present's draw needs besides a colour clear's: filled
-    // triangles, both faces, no blending, no depth or stencil test; and its
-    // own viewport.
-    void PreparePresent();
+    // triangles, both faces, no blending, no depth or stencil test where the
+    // window has those buffers; and its own viewport.
+    void PreparePresent(bool depthOrStencil);
 };
 
 class Device final : public ID3D11Device {

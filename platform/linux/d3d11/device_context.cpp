@@ -54,9 +54,6 @@ float ClampDepth(float depth) {
 } // namespace
 
 DeviceContext::DeviceContext(Device* device) : Child(device) {
-    glCreateVertexArrays(1, &vertexArray_);
-    // Draws without vertex buffers read nothing: an empty vertex array.
-    glBindVertexArray(vertexArray_);
     glCreateProgramPipelines(1, &pipeline_);
     glUseProgram(0);
     glBindProgramPipeline(pipeline_);
@@ -78,10 +75,8 @@ DeviceContext::~DeviceContext() {
     device_->MakeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindProgramPipeline(0);
-    glBindVertexArray(0);
     glDeleteFramebuffers(1, &framebuffer_);
     glDeleteProgramPipelines(1, &pipeline_);
-    glDeleteVertexArrays(1, &vertexArray_);
     device_->SetImmediate(nullptr);
 }
 
@@ -265,7 +260,6 @@ void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
 void DeviceContext::RestoreBindings() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
     glBindProgramPipeline(pipeline_);
-    glBindVertexArray(vertexArray_);
 }
 
 void DeviceContext::Apply() {

@@ -61,8 +61,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
                                                  UINT8 Stencil) override;
     void STDMETHODCALLTYPE ClearState() override;
 
-    // Binds the context's framebuffer, pipeline and vertex array again after
-    // the present bound its own.
+    // Binds the context's framebuffer and pipeline again after the present
+    // bound its own.
     void RestoreBindings();
 
   protected:
@@ -142,7 +142,6 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
 
     unsigned dirty_ = kAll;
     bool drawable_ = false; // a vertex shader and a target are bound
-    GLuint vertexArray_ = 0;
     GLuint pipeline_ = 0;
     GLuint framebuffer_ = 0;
 };

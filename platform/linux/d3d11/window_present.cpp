@@ -39,12 +39,17 @@ void WindowPresenter::Create() {
     // The pipeline keeps both programs alive.
     glDeleteProgram(vertex);
     glDeleteProgram(fragment);
-    // Draws without vertex buffers read nothing: an empty vertex array.
-    glCreateVertexArrays(1, &vertexArray_);
     glCreateSamplers(1, &sampler_);
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindSampler(0, sampler_);
+    GLint depthBits = 0;
+    GLint stencilBits = 0;
+    glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                               &depthBits);
+    glGetNamedFramebufferAttachmentParameteriv(
+        0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
+    windowHasDepthOrStencil_ = depthBits != 0 || stencilBits != 0;
 }
 
 void WindowPresenter::SetFilter(GLint width, GLint height, GLint windowWidth, GLint windowHeight) {
@@ -63,10 +68,9 @@ void WindowPresenter::Draw(GlCache& gl, GLuint texture, GLint width, GLint heigh
     if (pipeline_ == 0)
         Create();
     SetFilter(width, height, windowWidth, windowHeight);
-    gl.PreparePresent();
+    gl.PreparePresent(windowHasDepthOrStencil_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindProgramPipeline(pipeline_);
-    glBindVertexArray(vertexArray_);
     glBindTextureUnit(0, texture);
     glViewportIndexedf(0, 0.0f, 0.0f, GLfloat(windowWidth), GLfloat(windowHeight));
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

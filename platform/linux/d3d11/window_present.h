@@ -15,8 +15,9 @@ class WindowPresenter {
   public:
     // Draws `texture` (`width` x `height`) over the whole window framebuffer
     // (`windowWidth` x `windowHeight`), its top row at the top, stretched
-    // with linear filtering if the sizes differ. Leaves the window's
-    // framebuffer, the presenter's pipeline and vertex array bound, and marks
+    // with linear filtering if the sizes differ, with the device's empty
+    // vertex array. Leaves the window's framebuffer and the presenter's
+    // pipeline bound, and marks
     // in `gl` the shared state it changed. Needs the GL context current.
     void Draw(GlCache& gl, GLuint texture, GLint width, GLint height, GLint windowWidth,
               GLint windowHeight);
@@ -27,8 +28,10 @@ class WindowPresenter {
 
     // Made at the first present; the GL context's deletion frees them.
     GLuint pipeline_ = 0;
-    GLuint vertexArray_ = 0;
     GLuint sampler_ = 0;
+    // Without depth and stencil buffers GL's depth and stencil tests pass, so
+    // the present need not switch them off.
+    bool windowHasDepthOrStencil_ = true;
     GLint filter_ = 0; // the sampler's filter; 0 until the first present sets it
 };
 
