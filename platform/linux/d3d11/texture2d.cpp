@@ -108,8 +108,26 @@ Texture2D* Texture2D::CreateBackBuffer(Device* device, IUnknown* owner,
 
 void Texture2D::AllocateStorage() {
     glCreateTextures(GL_TEXTURE_2D, 1, &name_);
+    if (owner_ != nullptr) {
+        AllocateBackBufferStorage();
+        return;
+    }
     glTextureStorage2D(name_, GLsizei(desc_.MipLevels), format_->internalFormat,
                        GLsizei(desc_.Width), GLsizei(desc_.Height));
+}
+
+// A back buffer keeps its texels in the window's BGRA order, so that the
+// driver can present it with a row copy instead of a shader per pixel. Only
+// unsized storage lets the driver choose that order (sized RGBA8 is stored
+// RGBA); what GL reads and writes through it is the same either way.
+void Texture2D::AllocateBackBufferStorage() {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(desc_.Width), GLsizei(desc_.Height), 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    glTextureParameteri(name_, GL_TEXTURE_MAX_LEVEL, 0); // complete with one level
 }
 
 void Texture2D::ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc) {

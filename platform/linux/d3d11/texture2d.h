@@ -64,6 +64,7 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     Texture2D(Device* device, const D3D11_TEXTURE2D_DESC& desc, IUnknown* owner, ULONG refs);
     ~Texture2D() override;
     void AllocateStorage();
+    void AllocateBackBufferStorage();
 
     D3D11_TEXTURE2D_DESC desc_;
     const FormatInfo* format_;

@@ -6,25 +6,27 @@ namespace gfx {
 
 namespace {
 
-// A strip of two triangles over the viewport: an axis-aligned rectangle,
-// which the driver rasterises as such. The device's upper-left clip origin
+// A fan of two triangles round the viewport's corners, which the driver
+// takes for one axis-aligned rectangle. The device's upper-left clip origin
 // puts clip y = -1 at the window framebuffer's top row, so the texture's top
 // row (t = 0) lands there with no flip in the mapping.
 const char* const kVertexSource = R"(#version 450
 out gl_PerVertex { vec4 gl_Position; };
-layout(location = 0) out vec2 uv;
+layout(location = 0) out vec4 uv;
 void main() {
-    uv = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    gl_Position = vec4(uv * 2.0 - 1.0, 0.5, 1.0);
+    uv = vec4(float((gl_VertexID ^ (gl_VertexID >> 1)) & 1), float(gl_VertexID >> 1), 0.0, 1.0);
+    gl_Position = vec4(uv.xy * 2.0 - 1.0, 0.5, 1.0);
 }
 )";
 
+// NOTE: `uv` is a vec4 read as `uv.xy`: the driver runs a plain texture copy
+// as a row copy only when the coordinate is built from an input's components.
 const char* const kFragmentSource = R"(#version 450
 layout(binding = 0) uniform sampler2D image;
-layout(location = 0) in vec2 uv;
+layout(location = 0) in vec4 uv;
 layout(location = 0) out vec4 color;
 void main() {
-    color = texture(image, uv);
+    color = texture(image, uv.xy);
 }
 )";
 
@@ -73,7 +75,7 @@ void WindowPresenter::Draw(GlCache& gl, GLuint texture, GLint width, GLint heigh
     glBindProgramPipeline(pipeline_);
     glBindTextureUnit(0, texture);
     glViewportIndexedf(0, 0.0f, 0.0f, GLfloat(windowWidth), GLfloat(windowHeight));
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
 }
 
 } // namespace gfx

@@ -1,8 +1,14 @@
 // The present: a draw of the back buffer's texture over the window's
-// framebuffer, flipped, with one full-screen triangle. A draw rather than a
-// blit because the driver keeps a draw's compiled shaders in its disk cache
-// across starts, while the shaders behind a blit are compiled again in every
-// process, which made the first frame several times slower than the rest.
+// framebuffer, flipped, as one rectangle. A draw rather than a blit because
+// the driver keeps a draw's compiled shaders in its disk cache across starts,
+// while the shaders behind a blit are compiled again in every process, which
+// made the first frame several times slower than the rest.
+//
+// NOTE: llvmpipe runs this draw as a row copy, faster than its blit, when all
+// of these hold: the window has no depth or stencil buffer, the texture is
+// stored BGRA (see Texture2D), the rectangle is a fan of four corners, and
+// the texture coordinate is read from one input's components. Losing any of
+// them slows every frame but never changes the picture.
 #pragma once
 
 #include <epoxy/gl.h>
