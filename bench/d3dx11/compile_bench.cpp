@@ -44,6 +44,18 @@ double CompileMs(const std::wstring& file, const Stage& stage, bool* ok) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+// One compile of each stage, with their times and the sum.
+void CompileEachStage(const char* title, const std::wstring& file, bool* ok) {
+    std::printf("%s:\n", title);
+    double total = 0;
+    for (const Stage& stage : kStages) {
+        const double ms = CompileMs(file, stage, ok);
+        total += ms;
+        std::printf("  %s %-6s %8.2f ms\n", stage.entry, stage.profile, ms);
+    }
+    std::printf("  all three  %8.2f ms\n", total);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,28 +67,14 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     std::printf("D3DX11CompileFromFileW, %s, flags 0x810\n", path.c_str());
-    std::printf("first compiles of the process (the VS starts korvex-shaderc):\n");
-    double firstTotal = 0;
-    for (const Stage& stage : kStages) {
-        const double ms = CompileMs(file, stage, &ok);
-        firstTotal += ms;
-        std::printf("  %s %-6s %8.2f ms\n", stage.entry, stage.profile, ms);
-    }
-    std::printf("  all three  %8.2f ms\n", firstTotal);
+    CompileEachStage("first compiles of the process (the VS starts korvex-shaderc)", file, &ok);
 
     // The same, with the child started early and given time to set up, as
     // when the layer starts it at device creation.
     d3dx11::StopCompiler();
     d3dx11::StartCompiler();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    std::printf("first compiles, korvex-shaderc started 250 ms before:\n");
-    double earlyTotal = 0;
-    for (const Stage& stage : kStages) {
-        const double ms = CompileMs(file, stage, &ok);
-        earlyTotal += ms;
-        std::printf("  %s %-6s %8.2f ms\n", stage.entry, stage.profile, ms);
-    }
-    std::printf("  all three  %8.2f ms\n", earlyTotal);
+    CompileEachStage("first compiles, korvex-shaderc started 250 ms before", file, &ok);
 
     std::printf("later compiles, %d rounds:            min   median      max\n", rounds);
     for (const Stage& stage : kStages) {

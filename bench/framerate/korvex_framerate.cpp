@@ -38,8 +38,6 @@ using framerate::Now;
 using framerate::Options;
 using framerate::ParseOptions;
 
-constexpr uint32_t kPictureClockMs = 1234;
-
 enum class Phase { kWarmup, kMeasure, kDone };
 
 struct Run {
@@ -47,12 +45,7 @@ struct Run {
     Phase phase = Phase::kWarmup;
     unsigned frames = 0;
     double start = 0;
-    double measureStart = 0;
-    unsigned measureFirstFrame = 0;
-    unsigned measured = 0;
-    double elapsed = 0;
-    double lastPresent = 0;
-    framerate::FrameTimes* times = nullptr;
+    framerate::TimedFrames* timed = nullptr;
     bool wrongSize = false;
     bool pictureWritten = false;
 } run;
@@ -111,17 +104,11 @@ void FramePresented(SDL_Window* window) {
             return;
         }
         run.phase = Phase::kMeasure;
-        run.measureStart = now;
-        run.lastPresent = now;
-        run.measureFirstFrame = run.frames;
+        run.timed->Begin(now);
         return;
     case Phase::kMeasure:
-        run.times->Add(now - run.lastPresent);
-        run.lastPresent = now;
-        run.elapsed = now - run.measureStart;
-        if (run.elapsed < run.options.seconds)
+        if (run.timed->Presented(now))
             return;
-        run.measured = run.frames - run.measureFirstFrame;
         run.wrongSize = !RightSize(window);
         Finish();
         return;
@@ -149,12 +136,12 @@ int main(int argc, char** argv) {
                              "[--seconds S] [--depth 0|1] [--picture FILE.ppm]\n");
         return 2;
     }
-    framerate::FrameTimes times(run.options.seconds);
-    run.times = &times;
+    framerate::TimedFrames timed(run.options.seconds);
+    run.timed = &timed;
     std::signal(SIGALRM, Watchdog);
     alarm(unsigned(run.options.warmup + run.options.seconds) + 60);
     if (run.options.picture != nullptr)
-        probe::SetClock(kPictureClockMs);
+        probe::SetClock(framerate::kPictureClockMs);
 
     wchar_t commandLine[] = L"";
     const int code = wWinMain(win32::ModuleInstance(), nullptr, commandLine, SW_SHOWDEFAULT);
@@ -181,8 +168,6 @@ int main(int argc, char** argv) {
                      run.frames);
         return 1;
     }
-    std::printf("korvex %dx%d frames %u seconds %.3f fps %.1f median-frame fps %.1f\n",
-                run.options.width, run.options.height, run.measured, run.elapsed,
-                double(run.measured) / run.elapsed, run.times->MedianRate());
+    timed.Print("korvex", run.options.width, run.options.height);
     return 0;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -12,6 +14,8 @@ namespace framerate {
 
 constexpr int kStartWidth = 640;
 constexpr int kStartHeight = 480;
+// The clock, in ms, of the frame that --picture writes.
+constexpr uint32_t kPictureClockMs = 1234;
 
 struct Options {
     int width = kStartWidth;
@@ -52,20 +56,40 @@ inline double Now() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// The times between the presents of a measurement, kept without allocating
-// while frames run (room for 50,000 frames a second).
-class FrameTimes {
+// The timed part of a run, after the warm-up: fed the moment of every present,
+// it keeps their count and the times between them, without allocating while
+// frames run (room for 50,000 frames a second).
+class TimedFrames {
   public:
-    explicit FrameTimes(double seconds) { times_.reserve(size_t(seconds * 50000.0) + 16); }
-
-    void Add(double seconds) {
-        if (times_.size() < times_.capacity())
-            times_.push_back(seconds);
+    explicit TimedFrames(double seconds) : seconds_(seconds) {
+        times_.reserve(size_t(seconds * 50000.0) + 16);
     }
 
-    // Frames a second at the median frame time. On a shared machine other
-    // work lengthens some frames a lot and most not at all; the median
-    // follows the frames that ran undisturbed, where the mean follows the load.
+    void Begin(double now) {
+        start_ = now;
+        last_ = now;
+    }
+
+    // Counts a present; false once the run's seconds are over.
+    bool Presented(double now) {
+        if (times_.size() < times_.capacity())
+            times_.push_back(now - last_);
+        last_ = now;
+        ++frames_;
+        elapsed_ = now - start_;
+        return elapsed_ < seconds_;
+    }
+
+    // "NAME WxH frames N seconds S fps F median-frame fps M". M is the rate
+    // at the median frame time: on a shared machine other work lengthens some
+    // frames a lot and most not at all, so the median follows the frames that
+    // ran undisturbed, where the mean F follows the load.
+    void Print(const char* name, int width, int height) {
+        std::printf("%s %dx%d frames %u seconds %.3f fps %.1f median-frame fps %.1f\n", name, width,
+                    height, frames_, elapsed_, double(frames_) / elapsed_, MedianRate());
+    }
+
+  private:
     double MedianRate() {
         if (times_.empty())
             return 0.0;
@@ -74,7 +98,11 @@ class FrameTimes {
         return *middle > 0.0 ? 1.0 / *middle : 0.0;
     }
 
-  private:
+    const double seconds_;
+    double start_ = 0;
+    double last_ = 0;
+    double elapsed_ = 0;
+    unsigned frames_ = 0;
     std::vector<double> times_;
 };
 

@@ -45,7 +45,7 @@ bool fixedClock = false; // --picture: every frame at the same moment
 // The clock the program reads through timeGetTime.
 uint32_t Milliseconds() {
     if (fixedClock)
-        return 1234;
+        return framerate::kPictureClockMs;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
@@ -202,12 +202,8 @@ int main(int argc, char** argv) {
     const bool picture = options.picture != nullptr;
     fixedClock = picture;
     const double start = Now();
-    double measureStart = 0;
-    unsigned frames = 0;
-    unsigned measured = 0;
-    double elapsed = 0;
-    double lastPresent = 0;
-    framerate::FrameTimes times(options.seconds);
+    bool measuring = false;
+    framerate::TimedFrames timed(options.seconds);
     bool running = true;
     while (running) {
         SDL_Event event;
@@ -230,23 +226,16 @@ int main(int argc, char** argv) {
         glBlitNamedFramebuffer(targets.framebuffer, 0, 0, 0, targets.width, targets.height, 0,
                                windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         SDL_GL_SwapWindow(window);
-        ++frames;
 
         const double now = Now();
         if (picture) {
             running = now - start < options.warmup;
-        } else if (measureStart == 0) {
-            if (now - start >= options.warmup) {
-                measureStart = now;
-                lastPresent = now;
-                measured = 0;
-            }
+        } else if (!measuring) {
+            measuring = now - start >= options.warmup;
+            if (measuring)
+                timed.Begin(now);
         } else {
-            ++measured;
-            times.Add(now - lastPresent);
-            lastPresent = now;
-            elapsed = now - measureStart;
-            running = elapsed < options.seconds;
+            running = timed.Presented(now);
         }
     }
 
@@ -260,9 +249,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!picture)
-        std::printf("peer %dx%d frames %u seconds %.3f fps %.1f median-frame fps %.1f\n",
-                    targets.width, targets.height, measured, elapsed, double(measured) / elapsed,
-                    times.MedianRate());
+        timed.Print("peer", targets.width, targets.height);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();
