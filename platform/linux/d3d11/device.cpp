@@ -131,11 +131,15 @@ void GlCache::SetStencilWriteMasks(GLuint front, GLuint back) {
     }
 }
 
-void GlCache::PrepareColorClear() {
+void GlCache::SuspendScissor() {
     if (scissor) {
         SetScissor(false);
         disturbed |= kRasterizer;
     }
+}
+
+void GlCache::PrepareColorClear() {
+    SuspendScissor();
     if (colorMask[0] != 0xF) {
         SetColorMask(0, 0xF);
         disturbed |= kBlend;
@@ -143,10 +147,7 @@ void GlCache::PrepareColorClear() {
 }
 
 void GlCache::PrepareDepthStencilClear(bool depth, bool stencil) {
-    if (scissor) {
-        SetScissor(false);
-        disturbed |= kRasterizer;
-    }
+    SuspendScissor();
     // Only the masks of what is cleared: a depth clear leaves the stencil
     // write mask of the bound state alone, so the next draw need not restore it.
     if ((depth && !depthMask) || (stencil && stencilWriteFront != 0xFFu)) {

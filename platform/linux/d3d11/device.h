@@ -56,6 +56,8 @@ struct GlCache {
     void SetStencilTest(bool on);
     void SetStencilWriteMasks(GLuint front, GLuint back);
 
+    // Switches the scissor test off until the context's next draw.
+    void SuspendScissor();
     // What a clear needs: no scissor, full masks for what it clears.
     void PrepareColorClear();
     void PrepareDepthStencilClear(bool depth, bool stencil);

@@ -121,12 +121,11 @@ void Texture2D::AllocateStorage() {
 // unsized storage lets the driver choose that order (sized RGBA8 is stored
 // RGBA); what GL reads and writes through it is the same either way.
 void Texture2D::AllocateBackBufferStorage() {
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    // Unsized storage has no DSA call; the present binds what it samples.
     glBindTexture(GL_TEXTURE_2D, name_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(desc_.Width), GLsizei(desc_.Height), 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    glBindTexture(GL_TEXTURE_2D, 0);
     glTextureParameteri(name_, GL_TEXTURE_MAX_LEVEL, 0); // complete with one level
 }
 
