@@ -286,10 +286,14 @@ TEST_F(d3d11Draw, StencilClearIgnoresTheWriteMaskAndDepthClearKeepsStencil) {
 }
 
 // A bound target is cleared in its own slot: clearing the back buffer bound in
-// slot 1 colours it; clearing the view in slot 0 leaves it alone.
+// slot 1 colours it, whatever the bound blend state writes; clearing the view
+// in slot 0 leaves it alone.
 TEST_F(d3d11Draw, ClearOfATargetBoundInALaterSlot) {
     CreateDeviceAndTarget();
     CreatePipeline();
+    D3D11_BLEND_DESC blend{}; // every target's write mask empty
+    ID3D11BlendState* writesNothing = nullptr;
+    ASSERT_EQ(device->CreateBlendState(&blend, &writesNothing), S_OK);
     D3D11_TEXTURE2D_DESC desc{};
     desc.Width = kWidth;
     desc.Height = kHeight;
@@ -307,16 +311,21 @@ TEST_F(d3d11Draw, ClearOfATargetBoundInALaterSlot) {
     const float black[4] = {0, 0, 0, 1};
     const float green[4] = {0, 1, 0, 1};
     const float red[4] = {1, 0, 0, 1};
-    context->ClearRenderTargetView(renderTarget, black);
-    DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1}));
-    ID3D11RenderTargetView* both[2] = {other, renderTarget};
-    context->OMSetRenderTargets(2, both, nullptr);
-    context->Draw(3, 0); // attaches both in GL
-    context->ClearRenderTargetView(renderTarget, green);
-    EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 255, 0, 255));
-    context->ClearRenderTargetView(other, red);
-    EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 255, 0, 255));
+    for (ID3D11BlendState* state : {static_cast<ID3D11BlendState*>(nullptr), writesNothing}) {
+        SCOPED_TRACE(state == nullptr ? "default blend state" : "blend state writing nothing");
+        context->ClearRenderTargetView(renderTarget, black);
+        DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1}));
+        ID3D11RenderTargetView* both[2] = {other, renderTarget};
+        context->OMSetRenderTargets(2, both, nullptr);
+        context->OMSetBlendState(state, nullptr, 0xFFFFFFFF);
+        context->Draw(3, 0); // attaches both in GL, with the state's masks
+        context->ClearRenderTargetView(renderTarget, green);
+        EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 255, 0, 255));
+        context->ClearRenderTargetView(other, red);
+        EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 255, 0, 255));
+    }
     context->ClearState();
+    writesNothing->Release();
     other->Release();
     texture->Release();
 }

@@ -138,10 +138,10 @@ void GlCache::SuspendScissor() {
     }
 }
 
-void GlCache::PrepareColorClear() {
+void GlCache::PrepareColorClear(unsigned drawBuffer) {
     SuspendScissor();
-    if (colorMask[0] != 0xF) {
-        SetColorMask(0, 0xF);
+    if (colorMask[drawBuffer] != 0xF) {
+        SetColorMask(drawBuffer, 0xF);
         disturbed |= kBlend;
     }
 }
@@ -160,7 +160,7 @@ void GlCache::PrepareDepthStencilClear(bool depth, bool stencil) {
 }
 
 void GlCache::PreparePresent(bool depthOrStencil) {
-    PrepareColorClear();
+    PrepareColorClear(0);
     if (cull || polygonMode != GL_FILL) {
         SetCull(false);
         SetPolygonMode(GL_FILL);

@@ -58,8 +58,9 @@ struct GlCache {
 
     // Switches the scissor test off until the context's next draw.
     void SuspendScissor();
-    // What a clear needs: no scissor, full masks for what it clears.
-    void PrepareColorClear();
+    // What a clear needs: no scissor, full masks for what it clears (GL's
+    // colour masks go by draw buffer).
+    void PrepareColorClear(unsigned drawBuffer);
     void PrepareDepthStencilClear(bool depth, bool stencil);
     // What the present's draw needs besides a colour clear's: filled
     // triangles, both faces, no blending, no depth or stencil test where the

@@ -534,7 +534,6 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
         return;
     const auto* view = static_cast<RenderTargetView*>(pRenderTargetView);
     device_->MakeCurrent();
-    device_->gl().PrepareColorClear();
     const GLfloat color[4] = {ToUnorm8Step(ColorRGBA[0]), ToUnorm8Step(ColorRGBA[1]),
                               ToUnorm8Step(ColorRGBA[2]), ToUnorm8Step(ColorRGBA[3])};
     // NOTE: through the context's framebuffer when the view is attached
@@ -548,6 +547,7 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
             break;
         }
     }
+    device_->gl().PrepareColorClear(unsigned(drawBuffer));
     glClearNamedFramebufferfv(framebuffer, GL_COLOR, drawBuffer, color);
 }
 
