@@ -63,13 +63,7 @@ bool WritePicture(const char* path) {
     probe::Frame frame;
     if (!probe::ReadBackBuffer(&frame))
         return false;
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-        return false;
-    std::fprintf(file, "P6\n%d %d\n255\n", frame.width, frame.height);
-    for (size_t i = 0; i < frame.rgba.size(); i += 4)
-        std::fwrite(&frame.rgba[i], 1, 3, file);
-    return std::fclose(file) == 0;
+    return framerate::WritePpm(path, frame.width, frame.height, frame.rgba);
 }
 
 void Finish() {

@@ -56,6 +56,18 @@ inline double Now() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// Writes RGBA8 pixels, top row first, as a binary PPM (the alpha left out),
+// so that the two programs' pictures compare byte for byte.
+inline bool WritePpm(const char* path, int width, int height, const std::vector<uint8_t>& rgba) {
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr)
+        return false;
+    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        std::fwrite(&rgba[i], 1, 3, file);
+    return std::fclose(file) == 0;
+}
+
 // The timed part of a run, after the warm-up: fed the moment of every present,
 // it keeps their count and the times between them, without allocating while
 // frames run (room for 50,000 frames a second).

@@ -119,17 +119,11 @@ void MakeTargets(Targets* targets, int width, int height) {
 }
 
 bool WritePicture(const char* path, const Targets& targets) {
-    std::vector<unsigned char> rgba(size_t(targets.width) * size_t(targets.height) * 4);
+    std::vector<uint8_t> rgba(size_t(targets.width) * size_t(targets.height) * 4);
     glGetTextureImage(targets.colour, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(rgba.size()),
                       rgba.data());
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
-        return false;
     // Rows lie top first in the framebuffer object, as D3D's do.
-    std::fprintf(file, "P6\n%d %d\n255\n", targets.width, targets.height);
-    for (size_t i = 0; i < rgba.size(); i += 4)
-        std::fwrite(&rgba[i], 1, 3, file);
-    return std::fclose(file) == 0;
+    return framerate::WritePpm(path, targets.width, targets.height, rgba);
 }
 
 } // namespace

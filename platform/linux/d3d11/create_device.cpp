@@ -75,9 +75,8 @@ struct SpareContext {
 };
 SpareContext spare;
 
+// Called only after TakeContext in the same call, so no other is kept.
 void KeepSpare(SDL_Window* window, SDL_GLContext context, bool robust) {
-    if (spare.gl != nullptr)
-        SDL_GL_DeleteContext(spare.gl);
     SDL_GL_MakeCurrent(window, nullptr);
     spare = SpareContext{SDL_GetWindowID(window), context, robust};
 }

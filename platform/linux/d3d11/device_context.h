@@ -62,7 +62,9 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     void STDMETHODCALLTYPE ClearState() override;
 
     // Binds the context's framebuffer and pipeline again after the present
-    // bound its own.
+    // bound its own. At once, not at the next draw: the next frame's clears
+    // go through that framebuffer, and llvmpipe reloads every tile for a
+    // clear of one that is not bound.
     void RestoreBindings();
 
   protected:
