@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets. Each target installs what is missing first.
 #   make run    build and start the demo (under Xvfb, with a screenshot, when there is no display)
 #   make test   build and run every test: the Windows cross-build, the sanitizer build, then the normal build
-#   make bench  build and run the benchmarks
+#   make bench  build the benchmarks (only this target builds them) and run them
 #   make format reformat the sources with .clang-format
 
 PRESET := $(if $(CI),ci,default)
@@ -27,13 +27,15 @@ test-fast: build
 test-asan: deps
 	@cmake --preset $(ASAN_PRESET) >/dev/null
 	@cmake --build --preset $(ASAN_PRESET)
-	@ctest --preset $(ASAN_PRESET) -j $$(nproc) -LE no-asan
+	@ctest --preset $(ASAN_PRESET) -j $$(nproc)
 
 # The 32-bit Windows build, cross-compiled with warnings as errors, and its exe checked.
+# Its tests run under Wine when Wine is installed; without it only the checks that
+# need no emulator run.
 test-windows: deps
 	@scripts/build-windows
 	@scripts/check-windows-exe build-mingw/korvex.exe
-	@ctest --test-dir build-mingw --output-on-failure
+	@ctest --test-dir build-mingw --output-on-failure -j $$(nproc)
 
 test: build
 	@$(MAKE) --no-print-directory test-windows
@@ -41,6 +43,7 @@ test: build
 	@ctest --preset $(PRESET) -j $$(nproc)
 
 bench: build
+	@cmake --build --preset $(PRESET) --target bench/all
 	@scripts/run-bench
 
 format:

@@ -6,7 +6,7 @@ require_built() {
   shift
   for file in "$@"; do
     if [ ! -e "$build/$file" ]; then
-      echo "$(basename "$0"): $build/$file is not built (cmake --build $build)" >&2
+      echo "$(basename "$0"): $build/$file is not built (cmake --build $build --target bench/all)" >&2
       exit 2
     fi
   done

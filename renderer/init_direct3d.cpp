@@ -2,7 +2,6 @@
 
 #include "app/app_state.h"
 
-#include <cstdio>
 #include <cstring>
 
 const wchar_t kShaderPath[] = L"..\\misc\\D3D11Korvex.sh";

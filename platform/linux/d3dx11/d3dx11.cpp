@@ -174,8 +174,8 @@ CompileState& State() {
     return state;
 }
 
-Compiled Compile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCSTR pFunctionName,
-                 LPCSTR pProfile, UINT Flags1) {
+Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCSTR pFunctionName,
+                     LPCSTR pProfile, UINT Flags1) {
     const std::string shown = Utf8(pSrcFile);
     // The program names the file the Windows way; it stays relative to the
     // working directory, as on Windows.
@@ -325,7 +325,7 @@ extern "C" HRESULT WINAPI D3DX11CompileFromFileW(LPCWSTR pSrcFile,
                                     : "thread pumps (pPump) are not supported by this layer");
     } else {
         // Flags2 holds effect flags, which D3DX11 ignores for a shader.
-        compiled = Compile(pSrcFile, pDefines, pFunctionName, pProfile, Flags1);
+        compiled = CompileFile(pSrcFile, pDefines, pFunctionName, pProfile, Flags1);
     }
 
     if (SUCCEEDED(compiled.hr)) {
