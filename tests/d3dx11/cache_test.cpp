@@ -132,7 +132,7 @@ TEST_F(d3dx11Cache, TheFolderIsPrivateAndEntriesAreTheUsersOnly) {
     for (const std::string& entry : entries) {
         ASSERT_EQ(stat((folder_ + "/" + entry).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u) << entry;
-        EXPECT_EQ(entry.size(), 64u + 7u) << entry;
+        EXPECT_EQ(entry.size(), 32u + 7u) << entry; // XXH3-128 in hex, and ".shader"
     }
 }
 

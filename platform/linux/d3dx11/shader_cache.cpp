@@ -1,7 +1,6 @@
 #include "platform/linux/d3dx11/shader_cache.h"
 
 #include "platform/linux/d3dx11/compiler_process.h"
-#include "platform/linux/d3dx11/sha256.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,13 +17,14 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include <xxhash.h>
 
 namespace d3dx11 {
 namespace {
 
 // Bumped whenever the entry layout or the key changes.
-constexpr char kEntryMagic[8] = {'K', 'V', 'X', 'S', 'H', 'C', '0', '1'};
-constexpr size_t kDigestSize = 32;
+constexpr char kEntryMagic[8] = {'K', 'V', 'X', 'S', 'H', 'C', '0', '2'};
+constexpr size_t kDigestSize = sizeof(XXH128_canonical_t);
 constexpr size_t kEntryHeaderSize = sizeof kEntryMagic + 4 + 4 + kDigestSize;
 // A request holds at most 1 MiB of source; an entry far past that is not ours.
 constexpr size_t kMaxEntrySize = 32u << 20;
@@ -169,15 +169,28 @@ std::string KeyOf(const shaderc::Request& request) {
     return key;
 }
 
-std::string EntryName(const std::string& key) {
-    return Sha256::Hex(Sha256::Of(key)) + kEntrySuffix;
+// XXH3-128 names an entry and checks its bytes; neither needs to resist a
+// forger, since the cache folder is the user's own and the whole key is
+// compared on reading.
+XXH128_canonical_t Digest(const std::string& text) {
+    XXH128_canonical_t digest;
+    XXH128_canonicalFromHash(&digest, XXH3_128bits(text.data(), text.size()));
+    return digest;
 }
 
-Sha256::Digest Checksum(const std::string& key, const std::string& payload) {
-    Sha256 hash;
-    hash.Add(key);
-    hash.Add(payload);
-    return hash.Finish();
+std::string EntryName(const std::string& key) {
+    static const char kHex[] = "0123456789abcdef";
+    const XXH128_canonical_t digest = Digest(key);
+    std::string name;
+    for (unsigned char byte : digest.digest) {
+        name += kHex[byte >> 4];
+        name += kHex[byte & 15];
+    }
+    return name + kEntrySuffix;
+}
+
+XXH128_canonical_t Checksum(const std::string& key, const std::string& payload) {
+    return Digest(key + payload);
 }
 
 bool ReadAll(int fd, std::string* data, size_t size) {
@@ -209,12 +222,14 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
+// Any hex name, so that entries named by an earlier build's longer hash are
+// pruned like the rest.
 bool IsEntryName(const char* name) {
     const size_t length = std::strlen(name);
     const size_t suffix = sizeof kEntrySuffix - 1;
-    if (length != 64 + suffix || std::strcmp(name + 64, kEntrySuffix) != 0)
+    if (length <= suffix || std::strcmp(name + length - suffix, kEntrySuffix) != 0)
         return false;
-    for (size_t i = 0; i < 64; ++i) {
+    for (size_t i = 0; i < length - suffix; ++i) {
         if (!std::isxdigit(static_cast<unsigned char>(name[i])))
             return false;
     }
@@ -310,9 +325,9 @@ bool FindCompiled(const shaderc::Request& request, shaderc::Result* result) {
                                        shaderc::kMaxResultBody, &bodySize) &&
             bodySize == payloadSize - shaderc::kFrameHeaderSize) {
             const std::string payload(entry, kEntryHeaderSize + keySize, payloadSize);
-            const Sha256::Digest sum = Checksum(key, payload);
+            const XXH128_canonical_t sum = Checksum(key, payload);
             shaderc::Result kept;
-            if (std::memcmp(sum.data(), stored.data(), kDigestSize) == 0 &&
+            if (std::memcmp(sum.digest, stored.data(), kDigestSize) == 0 &&
                 shaderc::DecodeResult(payload.substr(shaderc::kFrameHeaderSize), &kept) &&
                 kept.status == shaderc::Status::kOk) {
                 *result = std::move(kept);
@@ -341,8 +356,8 @@ void StoreCompiled(const shaderc::Request& request, const shaderc::Result& resul
     const uint32_t payloadSize = uint32_t(payload.size());
     entry.append(reinterpret_cast<const char*>(&keySize), 4);
     entry.append(reinterpret_cast<const char*>(&payloadSize), 4);
-    const Sha256::Digest sum = Checksum(key, payload);
-    entry.append(reinterpret_cast<const char*>(sum.data()), sum.size());
+    const XXH128_canonical_t sum = Checksum(key, payload);
+    entry.append(reinterpret_cast<const char*>(sum.digest), kDigestSize);
     entry += key;
     entry += payload;
 
