@@ -1,7 +1,7 @@
 // The Linux build's stand-in for the exe's icon resource: registers the 48-pixel
 // image as icon 101 with the layer, so that LoadIconW(instance,
 // MAKEINTRESOURCE(101)) finds it as it finds icon group 101 on Windows.
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/include/resources.h"
 
 #include <cstdint>
 

@@ -1,8 +1,9 @@
 // What the windowing half offers beyond the Win32 calls and the seam: the
-// module instance, icon images for LoadIconW, the pieces of the process
-// entry and the text conversions. Internal to the layer, its entry and tests.
+// module instance, icon images (resources.h), the pieces of the process entry
+// and the text conversions. Internal to the layer, its entry and tests.
 #pragma once
 
+#include "platform/linux/include/resources.h"
 #include "platform/linux/include/win32.h"
 
 #include <cstddef>
@@ -13,13 +14,6 @@ namespace win32 {
 
 // The handle wWinMain receives: an opaque non-null value of the layer's own.
 HINSTANCE ModuleInstance();
-
-// Makes icon resource `id` available to LoadIconW: `rgba` holds width * height
-// pixels, four bytes each in the order R, G, B, A, top row first. The pixels are
-// copied. Several images may be given for one id, as an icon group holds
-// several sizes; the window icon uses the largest. False for bad arguments or
-// a full table.
-bool RegisterIconImage(int id, const uint8_t* rgba, int width, int height);
 
 // Windows' lpCmdLine: the arguments after the program's name, joined with
 // spaces and quoted as CommandLineToArgvW would split them back.
