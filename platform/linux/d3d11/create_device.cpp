@@ -194,12 +194,9 @@ extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
 
     // Presents never wait for the display unless asked to.
     SDL_GL_SetSwapInterval(0);
-    // D3D's clip space: y up with the origin at the top left, depth 0 to 1.
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    glFrontFace(GL_CW);
 
     auto* device = new gfx::Device(window, gl, level, robust);
-    auto* context = new gfx::DeviceContext(device);
+    gfx::DeviceContext* context = device->immediate();
     gfx::SwapChain* swapChain =
         ppSwapChain != nullptr ? new gfx::SwapChain(device, *pSwapChainDesc) : nullptr;
     if (swapChain != nullptr && !pSwapChainDesc->Windowed)
@@ -211,10 +208,10 @@ extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
         ppSwapChain != nullptr || ppDevice != nullptr || ppImmediateContext != nullptr;
     if (ppSwapChain != nullptr)
         *ppSwapChain = swapChain;
-    if (ppImmediateContext != nullptr)
+    if (ppImmediateContext != nullptr) {
+        context->AddRef();
         *ppImmediateContext = context;
-    else
-        context->Release();
+    }
     if (ppDevice != nullptr)
         *ppDevice = device;
     else

@@ -54,140 +54,6 @@ RendererTier TierOfRenderer(const char* renderer) {
     return RendererTier::kHardware;
 }
 
-namespace {
-
-void SetCapability(bool& cached, GLenum capability, bool on) {
-    if (cached == on)
-        return;
-    cached = on;
-    if (on)
-        glEnable(capability);
-    else
-        glDisable(capability);
-}
-
-} // namespace
-
-void GlCache::SetScissor(bool on) {
-    SetCapability(scissor, GL_SCISSOR_TEST, on);
-}
-
-void GlCache::SetCull(bool on) {
-    SetCapability(cull, GL_CULL_FACE, on);
-}
-
-void GlCache::SetPolygonMode(GLenum mode) {
-    if (polygonMode == mode)
-        return;
-    polygonMode = mode;
-    glPolygonMode(GL_FRONT_AND_BACK, mode);
-}
-
-void GlCache::SetBlendEnabled(unsigned index, bool on) {
-    const uint8_t bit = uint8_t(1u << index);
-    if (((blendEnabled & bit) != 0) == on)
-        return;
-    blendEnabled ^= bit;
-    if (on)
-        glEnablei(GL_BLEND, index);
-    else
-        glDisablei(GL_BLEND, index);
-}
-
-void GlCache::SetAlphaToCoverage(bool on) {
-    SetCapability(alphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE, on);
-}
-
-void GlCache::SetColorMask(unsigned index, uint8_t mask) {
-    if (colorMask[index] == mask)
-        return;
-    colorMask[index] = mask;
-    glColorMaski(index, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
-}
-
-void GlCache::SetDepthTest(bool on) {
-    SetCapability(depthTest, GL_DEPTH_TEST, on);
-}
-
-void GlCache::SetDepthMask(bool on) {
-    if (depthMask == on)
-        return;
-    depthMask = on;
-    glDepthMask(on ? GL_TRUE : GL_FALSE);
-}
-
-void GlCache::SetStencilTest(bool on) {
-    SetCapability(stencilTest, GL_STENCIL_TEST, on);
-}
-
-void GlCache::SetStencilWriteMasks(GLuint front, GLuint back) {
-    if (stencilWriteFront != front) {
-        stencilWriteFront = front;
-        glStencilMaskSeparate(GL_FRONT, front);
-    }
-    if (stencilWriteBack != back) {
-        stencilWriteBack = back;
-        glStencilMaskSeparate(GL_BACK, back);
-    }
-}
-
-void GlCache::SuspendScissor() {
-    if (scissor) {
-        SetScissor(false);
-        disturbed |= kRasterizer;
-    }
-}
-
-void GlCache::PrepareColorClear(unsigned drawBuffer) {
-    SuspendScissor();
-    if (colorMask[drawBuffer] != 0xF) {
-        SetColorMask(drawBuffer, 0xF);
-        disturbed |= kBlend;
-    }
-}
-
-void GlCache::PrepareDepthStencilClear(bool depth, bool stencil) {
-    SuspendScissor();
-    // Only the masks of what is cleared: a depth clear leaves the stencil
-    // write mask of the bound state alone, so the next draw need not restore it.
-    if ((depth && !depthMask) || (stencil && stencilWriteFront != 0xFFu)) {
-        if (depth)
-            SetDepthMask(true);
-        if (stencil)
-            SetStencilWriteMasks(0xFFu, stencilWriteBack);
-        disturbed |= kDepthStencil;
-    }
-}
-
-void GlCache::PreparePresent(bool depthOrStencil) {
-    PrepareColorClear(0);
-    if (cull || polygonMode != GL_FILL) {
-        SetCull(false);
-        SetPolygonMode(GL_FILL);
-        disturbed |= kRasterizer;
-    }
-    if ((blendEnabled & 1) != 0 || alphaToCoverage) {
-        SetBlendEnabled(0, false);
-        SetAlphaToCoverage(false);
-        disturbed |= kBlend;
-    }
-    // With both tests off, GL writes neither depth nor stencil, whatever
-    // the masks say.
-    if (depthOrStencil && (depthTest || stencilTest)) {
-        SetDepthTest(false);
-        SetStencilTest(false);
-        disturbed |= kDepthStencil;
-    }
-    disturbed |= kViewports;
-}
-
-void Device::DrawToWindow(GLuint texture, GLint width, GLint height, GLint windowWidth,
-                          GLint windowHeight) {
-    presenter_.Draw(gl_cache_, texture, width, height, windowWidth, windowHeight);
-    if (immediate_ != nullptr)
-        immediate_->RestoreBindings();
-}
-
 Device::Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bool robust)
     : window_(window), gl_(gl), featureLevel_(level), robust_(robust) {
     probe::hooks::ObjectCreated();
@@ -199,6 +65,7 @@ Device::Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bo
     GLuint emptyVertexArray = 0;
     glCreateVertexArrays(1, &emptyVertexArray);
     glBindVertexArray(emptyVertexArray);
+    immediate_ = new DeviceContext(this);
     next_ = firstDevice;
     if (next_ != nullptr)
         next_->prev_ = this;
@@ -206,6 +73,8 @@ Device::Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bo
 }
 
 Device::~Device() {
+    MakeCurrent();
+    delete immediate_;
     if (prev_ != nullptr)
         prev_->next_ = next_;
     else

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/linux/include/d3d11.h"
-#include "platform/linux/d3d11/window_present.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
@@ -23,50 +22,6 @@ enum class RendererTier {
 };
 
 RendererTier TierOfRenderer(const char* renderer);
-
-// The GL state that both the context's lazy application and the clears and
-// the present touch, with what GL has now, so that each setter calls GL only
-// on a change. D3D's clears and presents ignore the scissor rectangles and
-// the write masks, and the present draws with no culling, blending or depth
-// and stencil tests, so they switch those off and mark which of the
-// context's states they disturbed; its next draw sets those back.
-struct GlCache {
-    enum Disturbed : unsigned { kRasterizer = 1, kBlend = 2, kDepthStencil = 4, kViewports = 8 };
-    bool scissor = false;
-    bool cull = false;
-    GLenum polygonMode = GL_FILL;
-    uint8_t blendEnabled = 0; // a bit for each render target
-    bool alphaToCoverage = false;
-    uint8_t colorMask[8] = {0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF};
-    bool depthTest = false;
-    bool depthMask = true;
-    bool stencilTest = false;
-    GLuint stencilWriteFront = 0xFFFFFFFFu;
-    GLuint stencilWriteBack = 0xFFFFFFFFu;
-    unsigned disturbed = 0;
-
-    void SetScissor(bool on);
-    void SetCull(bool on);
-    void SetPolygonMode(GLenum mode);
-    void SetBlendEnabled(unsigned index, bool on);
-    void SetAlphaToCoverage(bool on);
-    void SetColorMask(unsigned index, uint8_t mask);
-    void SetDepthTest(bool on);
-    void SetDepthMask(bool on);
-    void SetStencilTest(bool on);
-    void SetStencilWriteMasks(GLuint front, GLuint back);
-
-    // Switches the scissor test off until the context's next draw.
-    void SuspendScissor();
-    // What a clear needs: no scissor, full masks for what it clears (GL's
-    // colour masks go by draw buffer).
-    void PrepareColorClear(unsigned drawBuffer);
-    void PrepareDepthStencilClear(bool depth, bool stencil);
-    // What the present's draw needs besides a colour clear's: filled
-    // triangles, both faces, no blending, no depth or stencil test where the
-    // window has those buffers; and its own viewport.
-    void PreparePresent(bool depthOrStencil);
-};
 
 class Device final : public ID3D11Device {
   public:
@@ -122,16 +77,11 @@ class Device final : public ID3D11Device {
 
     D3D_FEATURE_LEVEL featureLevel() const { return featureLevel_; }
     SDL_Window* window() const { return window_; }
-    GlCache& gl() { return gl_cache_; }
     bool hasPolygonOffsetClamp() const { return polygonOffsetClamp_; }
 
-    // Draws the texture over the whole window framebuffer (see
-    // WindowPresenter), then gives the immediate context its bindings back.
-    void DrawToWindow(GLuint texture, GLint width, GLint height, GLint windowWidth,
-                      GLint windowHeight);
-
+    // The immediate context, which owns what GL has now; it lives as long
+    // as the device.
     DeviceContext* immediate() const { return immediate_; }
-    void SetImmediate(DeviceContext* context) { immediate_ = context; }
 
     // Every live device, for the probe.
     static Device* First();
@@ -147,9 +97,7 @@ class Device final : public ID3D11Device {
     const bool robust_;
     bool polygonOffsetClamp_ = false;
     HRESULT removedReason_ = S_OK;
-    GlCache gl_cache_;
-    WindowPresenter presenter_;
-    DeviceContext* immediate_ = nullptr; // not counted: the context counts the device
+    DeviceContext* immediate_ = nullptr; // owned
     Device* prev_ = nullptr;
     Device* next_ = nullptr;
 };

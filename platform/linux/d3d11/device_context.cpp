@@ -53,31 +53,48 @@ float ClampDepth(float depth) {
 
 } // namespace
 
-DeviceContext::DeviceContext(Device* device) : Child(device) {
+DeviceContext::DeviceContext(Device* device) : Child(device, OwnedByDevice{}) {
+    gl_.Reset();
     glCreateProgramPipelines(1, &pipeline_);
-    glUseProgram(0);
-    glBindProgramPipeline(pipeline_);
+    gl_.BindPipeline(pipeline_);
     glCreateFramebuffers(1, &framebuffer_);
     // NOTE: for drawing only; the read binding stays on the window's
     // framebuffer. Mesa takes a resized window's new size only when it
     // validates a bound framebuffer (at draws, clears and blits); a window
     // framebuffer bound to nothing keeps its old size under X, and the present
     // then fills only a corner of the window.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+    gl_.BindDrawFramebuffer(framebuffer_);
     // D3D's scissor rectangles are empty until set; with the scissor test on,
     // nothing is drawn.
     glScissor(0, 0, 0, 0);
-    device->SetImmediate(this);
 }
 
 DeviceContext::~DeviceContext() {
     Unbind();
     device_->MakeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glBindProgramPipeline(0);
+    gl_.BindDrawFramebuffer(0);
+    gl_.BindPipeline(0);
     glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteFramebuffers(1, &asideFramebuffer_);
     glDeleteProgramPipelines(1, &pipeline_);
-    device_->SetImmediate(nullptr);
+}
+
+// A reference to the immediate context is one to its device.
+ULONG DeviceContext::AddRef() {
+    if (refs_++ == 0)
+        device_->AddRef();
+    return refs_;
+}
+
+ULONG DeviceContext::Release() {
+    const ULONG refs = --refs_;
+    if (refs == 0) {
+        // Nobody can reach the context any more, and what it binds holds the
+        // device: let go of it, or the device would never go.
+        Unbind();
+        device_->Release(); // may destroy the device, and this context with it
+    }
+    return refs;
 }
 
 bool DeviceContext::Answers(REFIID riid) const {
@@ -88,21 +105,21 @@ void DeviceContext::VSSetShader(ID3D11VertexShader* pVertexShader, ID3D11ClassIn
                                 UINT NumClassInstances) {
     PROBE_TRACE("VSSetShader", "%p, %u", static_cast<void*>(pVertexShader), NumClassInstances);
     if (Rebind(bound_.vs, static_cast<VertexShader*>(pVertexShader)))
-        dirty_ |= kShaders;
+        dirty_ |= GlState::kShaders;
 }
 
 void DeviceContext::GSSetShader(ID3D11GeometryShader* pShader, ID3D11ClassInstance* const*,
                                 UINT NumClassInstances) {
     PROBE_TRACE("GSSetShader", "%p, %u", static_cast<void*>(pShader), NumClassInstances);
     if (Rebind(bound_.gs, static_cast<GeometryShader*>(pShader)))
-        dirty_ |= kShaders;
+        dirty_ |= GlState::kShaders;
 }
 
 void DeviceContext::PSSetShader(ID3D11PixelShader* pPixelShader, ID3D11ClassInstance* const*,
                                 UINT NumClassInstances) {
     PROBE_TRACE("PSSetShader", "%p, %u", static_cast<void*>(pPixelShader), NumClassInstances);
     if (Rebind(bound_.ps, static_cast<PixelShader*>(pPixelShader)))
-        dirty_ |= kShaders;
+        dirty_ |= GlState::kShaders;
 }
 
 void DeviceContext::SetConstantBuffers(StageIndex stage, UINT start, UINT count,
@@ -115,7 +132,7 @@ void DeviceContext::SetConstantBuffers(StageIndex stage, UINT start, UINT count,
         if (buffer != nullptr && (buffer->desc().BindFlags & D3D11_BIND_CONSTANT_BUFFER) == 0)
             buffer = nullptr;
         if (Rebind(bound_.constantBuffers[stage][start + i], buffer))
-            dirty_ |= kConstantBuffers;
+            dirty_ |= GlState::kConstantBuffers;
     }
 }
 
@@ -185,13 +202,13 @@ void DeviceContext::RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* pVie
     bound_.viewportCount = NumViewports;
     if (NumViewports > 0)
         std::memcpy(bound_.viewports, pViewports, NumViewports * sizeof(D3D11_VIEWPORT));
-    dirty_ |= kViewports;
+    dirty_ |= GlState::kViewports;
 }
 
 void DeviceContext::RSSetState(ID3D11RasterizerState* pRasterizerState) {
     PROBE_TRACE("RSSetState", "%p", static_cast<void*>(pRasterizerState));
     if (Rebind(bound_.rasterizer, static_cast<RasterizerState*>(pRasterizerState)))
-        dirty_ |= kRasterizer;
+        dirty_ |= GlState::kRasterizer;
 }
 
 void DeviceContext::OMSetRenderTargets(UINT NumViews,
@@ -208,10 +225,10 @@ void DeviceContext::OMSetRenderTargets(UINT NumViews,
         ID3D11RenderTargetView* view =
             i < NumViews && ppRenderTargetViews != nullptr ? ppRenderTargetViews[i] : nullptr;
         if (Rebind(bound_.targets[i], static_cast<RenderTargetView*>(view)))
-            dirty_ |= kTargets;
+            dirty_ |= GlState::kTargets;
     }
     if (Rebind(bound_.depth, static_cast<DepthStencilView*>(pDepthStencilView)))
-        dirty_ |= kTargets;
+        dirty_ |= GlState::kTargets;
 }
 
 void DeviceContext::OMSetBlendState(ID3D11BlendState* pBlendState, const FLOAT BlendFactor[4],
@@ -219,13 +236,13 @@ void DeviceContext::OMSetBlendState(ID3D11BlendState* pBlendState, const FLOAT B
     PROBE_TRACE("OMSetBlendState", "%p, %p, 0x%x", static_cast<void*>(pBlendState),
                 static_cast<const void*>(BlendFactor), SampleMask);
     if (Rebind(bound_.blend, static_cast<BlendState*>(pBlendState)))
-        dirty_ |= kBlend;
+        dirty_ |= GlState::kBlend;
     // A null factor means (1, 1, 1, 1), as on the platform.
     static const FLOAT kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const FLOAT* factor = BlendFactor != nullptr ? BlendFactor : kOnes;
     if (std::memcmp(bound_.blendFactor, factor, sizeof bound_.blendFactor) != 0) {
         std::memcpy(bound_.blendFactor, factor, sizeof bound_.blendFactor);
-        dirty_ |= kBlendFactor;
+        dirty_ |= GlState::kBlendFactor;
     }
     bound_.sampleMask = SampleMask;
 }
@@ -235,10 +252,10 @@ void DeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* pDepthStenci
     PROBE_TRACE("OMSetDepthStencilState", "%p, %u", static_cast<void*>(pDepthStencilState),
                 StencilRef);
     if (Rebind(bound_.depthStencil, static_cast<DepthStencilState*>(pDepthStencilState)))
-        dirty_ |= kDepthStencil;
+        dirty_ |= GlState::kDepthStencil;
     if (StencilRef != bound_.stencilRef) {
         bound_.stencilRef = StencilRef;
-        dirty_ |= kDepthStencil;
+        dirty_ |= GlState::kDepthStencil;
     }
 }
 
@@ -248,8 +265,7 @@ void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
     if (device_->lost())
         return;
     device_->MakeCurrent();
-    if ((dirty_ | device_->gl().disturbed) != 0)
-        Apply();
+    Flush();
     // The platform applies the sample mask to single-sample targets too; GL
     // ignores it without multisampling, so a mask without sample 0 draws nothing.
     if (!drawable_ || bound_.mode == GL_NONE || VertexCount == 0 || (bound_.sampleMask & 1) == 0)
@@ -257,36 +273,34 @@ void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
     glDrawArrays(bound_.mode, GLint(StartVertexLocation), GLsizei(VertexCount));
 }
 
-void DeviceContext::RestoreBindings() {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
-    glBindProgramPipeline(pipeline_);
-}
-
-void DeviceContext::Apply() {
+// Everything a draw needs GL to have, in one place. The framebuffer and the
+// pipeline are compared on every draw, since a clear or the present may have
+// bound their own; the groups, only when a Set* call, a clear or the present
+// marked them.
+void DeviceContext::Flush() {
+    gl_.BindDrawFramebuffer(framebuffer_);
+    gl_.BindPipeline(pipeline_);
+    if (dirty_ == 0)
+        return;
     // First, since attaching a depth view may run its waiting clear, which
-    // disturbs the masks and the scissor that the rest sets.
-    if (dirty_ & kTargets)
-        ApplyTargets();
-    GlCache& gl = device_->gl();
-    const unsigned dirty = dirty_;
-    const unsigned disturbed = gl.disturbed;
+    // changes the masks and the scissor that the later groups set.
+    if (dirty_ & GlState::kTargets)
+        FlushTargets();
+    if (dirty_ & GlState::kShaders)
+        FlushShaders();
+    if (dirty_ & GlState::kConstantBuffers)
+        FlushConstantBuffers();
+    if (dirty_ & GlState::kViewports)
+        FlushViewports();
+    if (dirty_ & GlState::kRasterizer)
+        FlushRasterizer();
+    if (dirty_ & GlState::kBlend)
+        FlushBlend();
+    if (dirty_ & GlState::kBlendFactor)
+        FlushBlendFactor();
+    if (dirty_ & GlState::kDepthStencil)
+        FlushDepthStencil();
     dirty_ = 0;
-    gl.disturbed = 0;
-    if (dirty & kShaders)
-        ApplyShaders();
-    if (dirty & kConstantBuffers)
-        ApplyConstantBuffers();
-    if ((dirty & kViewports) || (disturbed & GlCache::kViewports))
-        ApplyViewports();
-    if ((dirty & kRasterizer) || (disturbed & GlCache::kRasterizer))
-        ApplyRasterizer();
-    if ((dirty & kBlend) || (disturbed & GlCache::kBlend))
-        ApplyBlend();
-    if (dirty & kBlendFactor)
-        glBlendColor(bound_.blendFactor[0], bound_.blendFactor[1], bound_.blendFactor[2],
-                     bound_.blendFactor[3]);
-    if ((dirty & kDepthStencil) || (disturbed & GlCache::kDepthStencil))
-        ApplyDepthStencil();
     bool target = bound_.depth != nullptr;
     for (const RenderTargetView* view : bound_.targets)
         target = target || view != nullptr;
@@ -294,7 +308,12 @@ void DeviceContext::Apply() {
     drawable_ = bound_.vs != nullptr && target && bound_.viewportCount > 0;
 }
 
-void DeviceContext::ApplyShaders() {
+void DeviceContext::PresentTexture(GLuint texture, GLint width, GLint height, GLint windowWidth,
+                                   GLint windowHeight) {
+    dirty_ |= presenter_.Draw(gl_, texture, width, height, windowWidth, windowHeight);
+}
+
+void DeviceContext::FlushShaders() {
     const GLbitfield bits[kStageCount] = {GL_VERTEX_SHADER_BIT, GL_GEOMETRY_SHADER_BIT,
                                           GL_FRAGMENT_SHADER_BIT};
     const uint64_t serials[kStageCount] = {SerialOf(bound_.vs), SerialOf(bound_.gs),
@@ -310,7 +329,7 @@ void DeviceContext::ApplyShaders() {
     }
 }
 
-void DeviceContext::ApplyConstantBuffers() {
+void DeviceContext::FlushConstantBuffers() {
     for (unsigned stage = 0; stage < kStageCount; ++stage) {
         for (UINT slot = 0; slot < kConstantBufferSlots; ++slot) {
             const Buffer* buffer = bound_.constantBuffers[stage][slot];
@@ -324,7 +343,7 @@ void DeviceContext::ApplyConstantBuffers() {
     }
 }
 
-void DeviceContext::ApplyViewports() {
+void DeviceContext::FlushViewports() {
     const UINT count = bound_.viewportCount;
     if (count == 0)
         return;
@@ -345,7 +364,7 @@ void DeviceContext::ApplyViewports() {
     glDepthRangeArrayv(0, GLsizei(count), ranges);
 }
 
-void DeviceContext::ApplyRasterizer() {
+void DeviceContext::FlushRasterizer() {
     const RasterizerState* state = bound_.rasterizer;
     const GlRasterizer& r = state != nullptr ? state->gl() : DefaultRasterizer();
     const uint64_t serial = SerialOf(state);
@@ -369,13 +388,12 @@ void DeviceContext::ApplyRasterizer() {
         else
             glDisable(GL_DEPTH_CLAMP);
     }
-    GlCache& gl = device_->gl();
-    gl.SetPolygonMode(r.polygonMode);
-    gl.SetCull(r.cull);
-    gl.SetScissor(r.scissor);
+    gl_.SetPolygonMode(r.polygonMode);
+    gl_.SetCull(r.cull);
+    gl_.SetScissor(r.scissor);
 }
 
-void DeviceContext::ApplyBlend() {
+void DeviceContext::FlushBlend() {
     const BlendState* state = bound_.blend;
     const GlBlend& b = state != nullptr ? state->gl() : DefaultBlend();
     const uint64_t serial = SerialOf(state);
@@ -389,15 +407,19 @@ void DeviceContext::ApplyBlend() {
             }
         }
     }
-    GlCache& gl = device_->gl();
-    gl.SetAlphaToCoverage(b.alphaToCoverage);
+    gl_.SetAlphaToCoverage(b.alphaToCoverage);
     for (unsigned i = 0; i < kMaxTargets; ++i) {
-        gl.SetBlendEnabled(i, b.targets[i].enable);
-        gl.SetColorMask(i, b.targets[i].writeMask);
+        gl_.SetBlendEnabled(i, b.targets[i].enable);
+        gl_.SetColorMask(i, b.targets[i].writeMask);
     }
 }
 
-void DeviceContext::ApplyDepthStencil() {
+void DeviceContext::FlushBlendFactor() {
+    glBlendColor(bound_.blendFactor[0], bound_.blendFactor[1], bound_.blendFactor[2],
+                 bound_.blendFactor[3]);
+}
+
+void DeviceContext::FlushDepthStencil() {
     const DepthStencilState* state = bound_.depthStencil;
     const GlDepthStencil& d = state != nullptr ? state->gl() : DefaultDepthStencil();
     const uint64_t serial = SerialOf(state);
@@ -413,14 +435,13 @@ void DeviceContext::ApplyDepthStencil() {
         glStencilFuncSeparate(GL_FRONT, d.front.func, GLint(bound_.stencilRef), d.readMask);
         glStencilFuncSeparate(GL_BACK, d.back.func, GLint(bound_.stencilRef), d.readMask);
     }
-    GlCache& gl = device_->gl();
-    gl.SetDepthTest(d.depthTest);
-    gl.SetStencilTest(d.stencilTest);
-    gl.SetDepthMask(d.depthWrite);
-    gl.SetStencilWriteMasks(d.writeMask, d.writeMask);
+    gl_.SetDepthTest(d.depthTest);
+    gl_.SetStencilTest(d.stencilTest);
+    gl_.SetDepthMask(d.depthWrite);
+    gl_.SetStencilWriteMasks(d.writeMask, d.writeMask);
 }
 
-void DeviceContext::ApplyTargets() {
+void DeviceContext::FlushTargets() {
     GLenum drawBuffers[kMaxTargets];
     UINT count = 0;
     for (UINT i = 0; i < kMaxTargets; ++i) {
@@ -468,7 +489,8 @@ bool DeviceContext::DepthAttached(const DepthStencilView& view) const {
 
 void DeviceContext::ClearAttachedDepthStencil(bool depth, bool stencil, GLfloat depthValue,
                                               GLint stencilValue) {
-    device_->gl().PrepareDepthStencilClear(depth, stencil);
+    gl_.BindDrawFramebuffer(framebuffer_);
+    dirty_ |= gl_.PrepareDepthStencilClear(depth, stencil);
     if (depth && stencil) {
         glClearNamedFramebufferfi(framebuffer_, GL_DEPTH_STENCIL, 0, depthValue, stencilValue);
     } else if (depth) {
@@ -478,13 +500,64 @@ void DeviceContext::ClearAttachedDepthStencil(bool depth, bool stencil, GLfloat 
     }
 }
 
+DeviceContext::WaitingClear* DeviceContext::FindWaitingClear(uint64_t texture, GLint level) {
+    for (WaitingClear& waiting : waitingClears_) {
+        if (waiting.texture == texture && waiting.level == level)
+            return &waiting;
+    }
+    return nullptr;
+}
+
+DeviceContext::WaitingClear& DeviceContext::AddWaitingClear(const DepthStencilView& view) {
+    const uint64_t texture = view.texture()->serial();
+    if (WaitingClear* waiting = FindWaitingClear(texture, view.level()))
+        return *waiting;
+    WaitingClear* free = FindWaitingClear(0, 0);
+    if (free == nullptr) {
+        // All taken: the oldest runs now, at the price of a framebuffer switch.
+        free = &waitingClears_[nextAside_];
+        nextAside_ = (nextAside_ + 1) % kMaxWaitingClears;
+        RunWaitingClearAside(*free);
+    }
+    *free = WaitingClear();
+    free->texture = texture;
+    free->name = view.textureName();
+    free->level = view.level();
+    free->attachment = view.attachment();
+    return *free;
+}
+
 void DeviceContext::RunWaitingClear(const DepthStencilView& view) {
-    Texture2D::PendingClear& pending = view.texture()->pendingClear(UINT(view.level()));
-    if (!pending.depth && !pending.stencil)
+    WaitingClear* waiting = FindWaitingClear(view.texture()->serial(), view.level());
+    if (waiting == nullptr)
         return;
-    ClearAttachedDepthStencil(pending.depth, pending.stencil, pending.depthValue,
-                              pending.stencilValue);
-    pending = Texture2D::PendingClear();
+    ClearAttachedDepthStencil(waiting->depth, waiting->stencil, waiting->depthValue,
+                              waiting->stencilValue);
+    *waiting = WaitingClear();
+}
+
+void DeviceContext::RunWaitingClearAside(WaitingClear& waiting) {
+    if (asideFramebuffer_ == 0)
+        glCreateFramebuffers(1, &asideFramebuffer_);
+    glNamedFramebufferTexture(asideFramebuffer_, waiting.attachment, waiting.name, waiting.level);
+    dirty_ |= gl_.PrepareDepthStencilClear(waiting.depth, waiting.stencil);
+    if (waiting.depth && waiting.stencil) {
+        glClearNamedFramebufferfi(asideFramebuffer_, GL_DEPTH_STENCIL, 0, waiting.depthValue,
+                                  waiting.stencilValue);
+    } else if (waiting.depth) {
+        glClearNamedFramebufferfv(asideFramebuffer_, GL_DEPTH, 0, &waiting.depthValue);
+    } else {
+        glClearNamedFramebufferiv(asideFramebuffer_, GL_STENCIL, 0, &waiting.stencilValue);
+    }
+    glNamedFramebufferTexture(asideFramebuffer_, waiting.attachment, 0, 0);
+    waiting = WaitingClear();
+}
+
+void DeviceContext::ForgetTexture(const Texture2D& texture) {
+    for (WaitingClear& waiting : waitingClears_) {
+        if (waiting.texture == texture.serial())
+            waiting = WaitingClear();
+    }
 }
 
 HRESULT DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType,
@@ -547,7 +620,9 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
             break;
         }
     }
-    device_->gl().PrepareColorClear(unsigned(drawBuffer));
+    if (framebuffer == framebuffer_)
+        gl_.BindDrawFramebuffer(framebuffer_);
+    dirty_ |= gl_.PrepareColorClear(unsigned(drawBuffer));
     glClearNamedFramebufferfv(framebuffer, GL_COLOR, drawBuffer, color);
 }
 
@@ -569,19 +644,19 @@ void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilV
     // attached for drawing is cleared through the context's framebuffer, and
     // the clear of one that is not waits until it is attached, as a D3D
     // driver's lazy clears do. Nothing else reads a depth buffer here.
+    device_->MakeCurrent();
     if (!DepthAttached(*view)) {
-        Texture2D::PendingClear& pending = view->texture()->pendingClear(UINT(view->level()));
+        WaitingClear& waiting = AddWaitingClear(*view);
         if (depth) {
-            pending.depth = true;
-            pending.depthValue = value;
+            waiting.depth = true;
+            waiting.depthValue = value;
         }
         if (stencil) {
-            pending.stencil = true;
-            pending.stencilValue = GLint(Stencil);
+            waiting.stencil = true;
+            waiting.stencilValue = GLint(Stencil);
         }
         return;
     }
-    device_->MakeCurrent();
     ClearAttachedDepthStencil(depth, stencil, value, GLint(Stencil));
 }
 
@@ -613,7 +688,7 @@ void DeviceContext::ClearState() {
         f = 1.0f;
     bound_.sampleMask = 0xFFFFFFFFu;
     bound_.stencilRef = 0;
-    dirty_ = kAll;
+    dirty_ = GlState::kAllGroups;
 }
 
 } // namespace gfx

@@ -1,13 +1,19 @@
 // ID3D11DeviceContext, the immediate context. The Set* calls only record what
 // is bound (holding a reference to each bound object, as the platform does)
-// and mark what changed; Draw applies the changes to GL, comparing against
-// what GL already has, so re-binding the same pipeline every frame costs a few
-// comparisons and no GL calls.
+// and mark what changed; Draw flushes the changes to GL through the one
+// record of what GL has (GlState), so re-binding the same pipeline every
+// frame costs a few comparisons and no GL calls. Clears and the present go
+// through the same record, and mark what they changed for the next draw.
+//
+// The device owns its immediate context: it lives as long as the device, and
+// its references are references to the device, as on the platform.
 #pragma once
 
+#include "platform/linux/d3d11/gl_state.h"
 #include "platform/linux/d3d11/object.h"
 #include "platform/linux/d3d11/shaders.h"
 #include "platform/linux/d3d11/states.h"
+#include "platform/linux/d3d11/window_present.h"
 
 #include <epoxy/gl.h>
 
@@ -16,11 +22,16 @@ namespace gfx {
 class Buffer;
 class RenderTargetView;
 class DepthStencilView;
+class Texture2D;
 
 class DeviceContext final : public Child<ID3D11DeviceContext> {
   public:
-    // Needs the device's context current.
+    // Made and destroyed by the device only. Needs its GL context current.
     explicit DeviceContext(Device* device);
+    ~DeviceContext() override;
+
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
 
     void STDMETHODCALLTYPE VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
                                                 ID3D11Buffer* const* ppConstantBuffers) override;
@@ -61,48 +72,59 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
                                                  UINT8 Stencil) override;
     void STDMETHODCALLTYPE ClearState() override;
 
-    // Binds the context's framebuffer and pipeline again after the present
-    // bound its own. At once, not at the next draw: the next frame's clears
-    // go through that framebuffer, and llvmpipe reloads every tile for a
-    // clear of one that is not bound.
-    void RestoreBindings();
+    // Draws `texture` (`width` x `height`) over the whole window framebuffer
+    // (see WindowPresenter). Needs the GL context current.
+    void PresentTexture(GLuint texture, GLint width, GLint height, GLint windowWidth,
+                        GLint windowHeight);
+    // Drops what the context keeps for a texture that is going away.
+    void ForgetTexture(const Texture2D& texture);
 
   protected:
     bool Answers(REFIID riid) const override;
 
   private:
-    ~DeviceContext() override;
-
-    enum Dirty : unsigned {
-        kShaders = 1u << 0,
-        kConstantBuffers = 1u << 1,
-        kViewports = 1u << 2,
-        kRasterizer = 1u << 3,
-        kBlend = 1u << 4,
-        kBlendFactor = 1u << 5,
-        kDepthStencil = 1u << 6,
-        kTargets = 1u << 7,
-        kAll = (1u << 8) - 1,
-    };
     static constexpr UINT kMaxViewports = 16;
-    static constexpr UINT kMaxTargets = 8;
+    static constexpr UINT kMaxTargets = GlState::kMaxTargets;
+    static constexpr unsigned kMaxWaitingClears = 8;
 
     void SetConstantBuffers(StageIndex stage, UINT start, UINT count, ID3D11Buffer* const* buffers);
-    void Apply();
-    void ApplyShaders();
-    void ApplyConstantBuffers();
-    void ApplyViewports();
-    void ApplyRasterizer();
-    void ApplyBlend();
-    void ApplyDepthStencil();
-    void ApplyTargets();
+
+    // The flush before a draw, group by group (see Flush).
+    void Flush();
+    void FlushTargets();
+    void FlushShaders();
+    void FlushConstantBuffers();
+    void FlushViewports();
+    void FlushRasterizer();
+    void FlushBlend();
+    void FlushBlendFactor();
+    void FlushDepthStencil();
+
     // Whether the view's texture level is the context framebuffer's depth
     // attachment in GL right now.
     bool DepthAttached(const DepthStencilView& view) const;
     void ClearAttachedDepthStencil(bool depth, bool stencil, GLfloat depthValue,
                                    GLint stencilValue);
+
+    // A depth-stencil clear of a texture level that is not attached for
+    // drawing, waiting until the level next is (see ClearDepthStencilView).
+    struct WaitingClear {
+        uint64_t texture = 0; // serial; 0: the entry is free
+        GLuint name = 0;
+        GLint level = 0;
+        GLenum attachment = GL_NONE;
+        bool depth = false;
+        bool stencil = false;
+        GLfloat depthValue = 0.0f;
+        GLint stencilValue = 0;
+    };
+    WaitingClear* FindWaitingClear(uint64_t texture, GLint level);
+    WaitingClear& AddWaitingClear(const DepthStencilView& view);
     // Runs the clear that waits for the texture level of a view just attached.
     void RunWaitingClear(const DepthStencilView& view);
+    // Clears a waiting level through a framebuffer of its own, to free its entry.
+    void RunWaitingClearAside(WaitingClear& waiting);
+
     // Unbinds everything and releases the context's references.
     void Unbind();
 
@@ -142,10 +164,15 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
         UINT drawBufferCount = 0;
     } applied_;
 
-    unsigned dirty_ = kAll;
-    bool drawable_ = false; // a vertex shader and a target are bound
+    unsigned dirty_ = GlState::kAllGroups; // the groups to flush before the next draw
+    bool drawable_ = false;                // a vertex shader and a target are bound
     GLuint pipeline_ = 0;
     GLuint framebuffer_ = 0;
+    GLuint asideFramebuffer_ = 0; // made when a waiting clear first runs aside
+    WaitingClear waitingClears_[kMaxWaitingClears];
+    unsigned nextAside_ = 0; // the entry to free when all are taken
+    GlState gl_;
+    WindowPresenter presenter_;
 };
 
 } // namespace gfx

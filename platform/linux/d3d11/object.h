@@ -77,9 +77,17 @@ template <class Interface> class Child : public Interface {
         RetainDevice(device_);
         probe::hooks::ObjectCreated();
     }
+    // For an object that its device owns and destroys with itself: it holds
+    // no reference on the device, which would keep both alive for ever.
+    struct OwnedByDevice {};
+    Child(Device* device, OwnedByDevice)
+        : device_(device), serial_(NextSerial()), refs_(0), holdsDevice_(false) {
+        probe::hooks::ObjectCreated();
+    }
     virtual ~Child() {
         probe::hooks::ObjectDestroyed();
-        ReleaseDevice(device_);
+        if (holdsDevice_)
+            ReleaseDevice(device_);
     }
     // The interface's own IID and those of its bases.
     virtual bool Answers(REFIID riid) const = 0;
@@ -87,6 +95,7 @@ template <class Interface> class Child : public Interface {
     Device* const device_;
     const uint64_t serial_;
     ULONG refs_;
+    const bool holdsDevice_ = true;
 };
 
 } // namespace gfx

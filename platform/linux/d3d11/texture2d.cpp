@@ -1,6 +1,7 @@
 #include "platform/linux/d3d11/texture2d.h"
 
 #include "platform/linux/d3d11/device.h"
+#include "platform/linux/d3d11/device_context.h"
 
 namespace gfx {
 
@@ -130,9 +131,8 @@ void Texture2D::AllocateBackBufferStorage() {
 }
 
 void Texture2D::ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc) {
+    device_->immediate()->ForgetTexture(*this);
     glDeleteTextures(1, &name_);
-    for (PendingClear& pending : pendingClears_)
-        pending = PendingClear();
     desc_ = desc;
     format_ = FindFormat(desc.Format);
     AllocateStorage();
@@ -140,6 +140,7 @@ void Texture2D::ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc) {
 
 Texture2D::~Texture2D() {
     device_->MakeCurrent();
+    device_->immediate()->ForgetTexture(*this);
     glDeleteTextures(1, &name_);
 }
 

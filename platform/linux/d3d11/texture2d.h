@@ -47,16 +47,6 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     const FormatInfo& format() const { return *format_; }
     GLuint name() const { return name_; }
 
-    // A depth-stencil clear of a level that is not attached for drawing,
-    // waiting until the level next is (see DeviceContext::ClearDepthStencilView).
-    struct PendingClear {
-        bool depth = false;
-        bool stencil = false;
-        GLfloat depthValue = 0.0f;
-        GLint stencilValue = 0;
-    };
-    PendingClear& pendingClear(UINT level) { return pendingClears_[level]; }
-
   protected:
     bool Answers(REFIID riid) const override;
 
@@ -70,7 +60,6 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     const FormatInfo* format_;
     IUnknown* const owner_;
     GLuint name_ = 0;
-    PendingClear pendingClears_[kMaxMipLevels];
 };
 
 } // namespace gfx

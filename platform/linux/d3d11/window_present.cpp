@@ -1,6 +1,6 @@
 #include "platform/linux/d3d11/window_present.h"
 
-#include "platform/linux/d3d11/device.h"
+#include "platform/linux/d3d11/gl_state.h"
 
 namespace gfx {
 
@@ -44,7 +44,6 @@ void WindowPresenter::Create() {
     glCreateSamplers(1, &sampler_);
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindSampler(0, sampler_);
     GLint depthBits = 0;
     GLint stencilBits = 0;
     glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
@@ -65,17 +64,18 @@ void WindowPresenter::SetFilter(GLint width, GLint height, GLint windowWidth, GL
     glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter);
 }
 
-void WindowPresenter::Draw(GlCache& gl, GLuint texture, GLint width, GLint height,
-                           GLint windowWidth, GLint windowHeight) {
+unsigned WindowPresenter::Draw(GlState& gl, GLuint texture, GLint width, GLint height,
+                               GLint windowWidth, GLint windowHeight) {
     if (pipeline_ == 0)
         Create();
     SetFilter(width, height, windowWidth, windowHeight);
-    gl.PreparePresent(windowHasDepthOrStencil_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBindProgramPipeline(pipeline_);
-    glBindTextureUnit(0, texture);
+    const unsigned changed = gl.PreparePresent(windowHasDepthOrStencil_);
+    gl.BindDrawFramebuffer(0);
+    gl.BindPipeline(pipeline_);
+    gl.BindPresentTexture(texture, sampler_);
     glViewportIndexedf(0, 0.0f, 0.0f, GLfloat(windowWidth), GLfloat(windowHeight));
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    return changed;
 }
 
 } // namespace gfx

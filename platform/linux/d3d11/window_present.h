@@ -1,5 +1,5 @@
 // The present: a draw of the back buffer's texture over the window's
-// framebuffer, flipped, as one rectangle. A draw rather than a blit because
+// framebuffer, as one rectangle. A draw rather than a blit because
 // the driver keeps a draw's compiled shaders in its disk cache across starts,
 // while the shaders behind a blit are compiled again in every process, which
 // made the first frame several times slower than the rest.
@@ -15,18 +15,17 @@
 
 namespace gfx {
 
-struct GlCache;
+class GlState;
 
 class WindowPresenter {
   public:
     // Draws `texture` (`width` x `height`) over the whole window framebuffer
     // (`windowWidth` x `windowHeight`), its top row at the top, stretched
     // with linear filtering if the sizes differ, with the device's empty
-    // vertex array. Leaves the window's framebuffer and the presenter's
-    // pipeline bound, and marks
-    // in `gl` the shared state it changed. Needs the GL context current.
-    void Draw(GlCache& gl, GLuint texture, GLint width, GLint height, GLint windowWidth,
-              GLint windowHeight);
+    // vertex array. Changes GL only through `gl`, and answers the groups of
+    // the context's state that it changed. Needs the GL context current.
+    unsigned Draw(GlState& gl, GLuint texture, GLint width, GLint height, GLint windowWidth,
+                  GLint windowHeight);
 
   private:
     void Create();

@@ -1,6 +1,7 @@
 #include "platform/linux/dxgi/swap_chain.h"
 
 #include "platform/linux/d3d11/device.h"
+#include "platform/linux/d3d11/device_context.h"
 #include "platform/linux/d3d11/texture2d.h"
 #include "platform/linux/win32/seam.h"
 
@@ -175,8 +176,8 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
     // A buffer of another size than the window is stretched, as the
     // platform's blit model does.
-    device->DrawToWindow(backBuffer_->name(), GLint(desc_.BufferDesc.Width),
-                         GLint(desc_.BufferDesc.Height), windowWidth, windowHeight);
+    device->immediate()->PresentTexture(backBuffer_->name(), GLint(desc_.BufferDesc.Width),
+                                        GLint(desc_.BufferDesc.Height), windowWidth, windowHeight);
     probe_state::DrawnToWindow(windowWidth, windowHeight);
     SDL_GL_SwapWindow(window);
     probe_state::Presented(this);
