@@ -31,10 +31,26 @@ TEST(win32Text, WideToUtf8) {
         size_t length = win32::Utf8FromWide(c.wide.c_str(), out, sizeof out);
         EXPECT_EQ(std::string(out, length), c.utf8);
         EXPECT_EQ(std::strlen(out), length);
+        EXPECT_EQ(win32::Utf8FromWide(c.wide.c_str()), c.utf8) << "into a string";
     }
     char out[8] = "x";
     EXPECT_EQ(win32::Utf8FromWide(nullptr, out, sizeof out), 0u);
     EXPECT_STREQ(out, "");
+    EXPECT_EQ(win32::Utf8FromWide(nullptr), "");
+}
+
+// Into a string, text of any length comes out whole: a path far longer than
+// any fixed buffer, with characters of every length, and pairs that straddle
+// wherever the conversion may work in pieces.
+TEST(win32Text, WideToUtf8StringKeepsLongTextWhole) {
+    std::wstring wide;
+    std::string utf8;
+    for (int i = 0; i < 400; ++i) {
+        wide += L"a\u00fc\u20ac";
+        wide += {wchar_t(0xD83D), wchar_t(0xDE00)};
+        utf8 += "a\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80";
+    }
+    EXPECT_EQ(win32::Utf8FromWide(wide.c_str()), utf8);
 }
 
 TEST(win32Text, WideToUtf8NeverCutsACharacter) {

@@ -10,7 +10,9 @@
 #include "platform/linux/d3dx11/blob.h"
 #include "platform/linux/d3dx11/compiler_process.h"
 #include "platform/linux/d3dx11/shader_cache.h"
+#include "platform/linux/d3dx11/whole_io.h"
 #include "platform/linux/probe/hooks.h"
+#include "platform/linux/win32/layer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -59,31 +61,6 @@ bool KnownElsewhere(const std::string& profile) {
             return true;
     }
     return false;
-}
-
-std::string Utf8(const wchar_t* text) {
-    std::string out;
-    for (; *text != L'\0'; ++text) {
-        uint32_t c = static_cast<uint32_t>(*text);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 bool IsIdentifier(const char* name) {
@@ -138,21 +115,12 @@ Compiled ReadSource(const std::string& path, const std::string& shown, std::stri
     } else {
         // One byte more than allowed shows a file that grew since fstat.
         source->resize(kMaxSourceSize + 1);
-        size_t size = 0;
-        while (size < source->size()) {
-            const ssize_t got = read(fd, &(*source)[size], source->size() - size);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                compiled = Failure(E_FAIL, shown,
-                                   std::string("cannot read the file: ") + std::strerror(errno));
-                break;
-            }
-            if (got == 0)
-                break;
-            size += static_cast<size_t>(got);
-        }
-        if (SUCCEEDED(compiled.hr) && size > kMaxSourceSize)
+        const ssize_t got = shaderc::ReadUpTo(fd, &(*source)[0], source->size());
+        const size_t size = got < 0 ? 0 : static_cast<size_t>(got);
+        if (got < 0)
+            compiled = Failure(E_FAIL, shown,
+                               std::string("cannot read the file: ") + std::strerror(errno));
+        else if (size > kMaxSourceSize)
             compiled = Failure(E_FAIL, shown,
                                "the file is too large (the limit is " +
                                    std::to_string(kMaxSourceSize) + " bytes)");
@@ -176,7 +144,7 @@ CompileState& State() {
 
 Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCSTR pFunctionName,
                      LPCSTR pProfile, UINT Flags1) {
-    const std::string shown = Utf8(pSrcFile);
+    const std::string shown = win32::Utf8FromWide(pSrcFile);
     // The program names the file the Windows way; it stays relative to the
     // working directory, as on Windows.
     std::string path = shown;
@@ -304,7 +272,7 @@ extern "C" HRESULT WINAPI D3DX11CompileFromFileW(LPCWSTR pSrcFile,
     if (ppErrorMsgs)
         *ppErrorMsgs = nullptr;
     PROBE_TRACE("D3DX11CompileFromFileW", "%s, %s, %s, 0x%x, 0x%x",
-                pSrcFile ? Utf8(pSrcFile).c_str() : "(null)",
+                pSrcFile ? win32::Utf8FromWide(pSrcFile).c_str() : "(null)",
                 pFunctionName ? pFunctionName : "(null)", pProfile ? pProfile : "(null)", Flags1,
                 Flags2);
 
@@ -320,7 +288,7 @@ extern "C" HRESULT WINAPI D3DX11CompileFromFileW(LPCWSTR pSrcFile,
         // pump are valid on the platform but not implemented here; the
         // program passes neither. Without a handler an #include fails to
         // compile, as D3DX11 documents.
-        compiled = Failure(E_NOTIMPL, Utf8(pSrcFile),
+        compiled = Failure(E_NOTIMPL, win32::Utf8FromWide(pSrcFile),
                            pInclude ? "include handlers (pInclude) are not supported by this layer"
                                     : "thread pumps (pPump) are not supported by this layer");
     } else {

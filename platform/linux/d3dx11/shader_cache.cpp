@@ -1,6 +1,7 @@
 #include "platform/linux/d3dx11/shader_cache.h"
 
 #include "platform/linux/d3dx11/compiler_process.h"
+#include "platform/linux/d3dx11/whole_io.h"
 
 #include <algorithm>
 #include <atomic>
@@ -193,33 +194,12 @@ XXH128_canonical_t Checksum(const std::string& key, const std::string& payload) 
     return Digest(key + payload);
 }
 
+// Exactly `size` bytes: one more shows a file that grew since fstat.
 bool ReadAll(int fd, std::string* data, size_t size) {
+    data->resize(size + 1);
+    const ssize_t got = shaderc::ReadUpTo(fd, &(*data)[0], size + 1);
     data->resize(size);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = read(fd, &(*data)[done], size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += size_t(got);
-    }
-    // Nothing past the size fstat gave: the file did not grow meanwhile.
-    char extra;
-    return read(fd, &extra, 1) == 0;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t put = write(fd, data.data() + done, data.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += size_t(put);
-    }
-    return true;
+    return got == static_cast<ssize_t>(size);
 }
 
 // Any hex name, so that entries named by an earlier build's longer hash are
@@ -368,7 +348,7 @@ void StoreCompiled(const shaderc::Request& request, const shaderc::Result& resul
     const int fd =
         openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        const bool written = WriteAll(fd, entry);
+        const bool written = shaderc::WriteAll(fd, entry.data(), entry.size());
         if (close(fd) == 0 && written && renameat(folder, temp.c_str(), folder, name.c_str()) == 0)
             Prune(folder);
         else

@@ -5,6 +5,7 @@
 //
 //   korvex-shaderc --socket=FD --memory=BYTES --cpu=SECONDS --parent=PID
 #include "platform/linux/d3dx11/compile.h"
+#include "platform/linux/d3dx11/whole_io.h"
 
 #include <cerrno>
 #include <csignal>
@@ -16,7 +17,6 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -73,30 +73,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 }
 
 bool ReadFull(int fd, void* data, size_t size) {
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t got = recv(fd, bytes, size, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        size -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-bool WriteFull(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t put = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
+    return shaderc::ReadUpTo(fd, data, size) == static_cast<ssize_t>(size);
 }
 
 // RLIMIT_CPU counts the whole life of the process; moving the soft limit on
@@ -134,6 +111,9 @@ int main(int argc, char** argv) {
     }
     // Dies with the layer's process, even in the middle of a compile.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A layer gone while the answer is written ends the loop, not the process
+    // by a signal.
+    signal(SIGPIPE, SIG_IGN);
     if (options.parent != 0 && getppid() != options.parent)
         return 0;
     const rlimit noCore{0, 0};
@@ -197,7 +177,8 @@ int main(int argc, char** argv) {
                 Failure(request, shaderc::Status::kCompileError, "internal shader compiler error");
             last = true;
         }
-        if (!WriteFull(options.socket, shaderc::EncodeResult(result)))
+        const std::string reply = shaderc::EncodeResult(result);
+        if (!shaderc::WriteAll(options.socket, reply.data(), reply.size()))
             return 0;
         if (last)
             return 0;

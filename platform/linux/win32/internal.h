@@ -74,6 +74,12 @@ void PumpSdlEvents();
 // Drops queued messages of a window that is going away.
 void DropMessagesFor(HWND window);
 
+// Sets the last error and returns the call's failure value.
+template <typename T> T Fail(DWORD error, T failure) {
+    SetLastError(error);
+    return failure;
+}
+
 // Probe and process-end resets.
 void ResetMessages();
 void ResetWindowsAndClasses();

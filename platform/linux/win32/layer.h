@@ -26,6 +26,8 @@ void ShutdownAtExit();
 // terminated and never cut inside a character. Returns the bytes written,
 // without the terminator. Characters that are not valid become U+FFFD.
 size_t Utf8FromWide(const wchar_t* text, char* out, size_t capacity);
+// The same into a string of any length; null gives an empty string.
+std::string Utf8FromWide(const wchar_t* text);
 // UTF-8 to wide characters; bytes that are not valid UTF-8 become U+FFFD.
 std::wstring WideFromUtf8(const char* text);
 

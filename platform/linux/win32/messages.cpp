@@ -10,6 +10,7 @@
 
 namespace {
 
+using win32::detail::Fail;
 using win32::detail::WindowRecord;
 
 // Windows allows 10,000 posted messages per queue; a few hundred is plenty here.
@@ -191,11 +192,6 @@ WPARAM CharacterOf(WPARAM vk) {
     default:
         return 0;
     }
-}
-
-template <typename T> T Fail(DWORD error, T failure) {
-    SetLastError(error);
-    return failure;
 }
 
 } // namespace

@@ -135,6 +135,16 @@ size_t Utf8FromWide(const wchar_t* text, char* out, size_t capacity) {
     return detail::EncodeUtf8(&text, out, capacity);
 }
 
+std::string Utf8FromWide(const wchar_t* text) {
+    std::string utf8;
+    if (text == nullptr)
+        return utf8;
+    char chunk[256];
+    while (*text != 0)
+        utf8.append(chunk, detail::EncodeUtf8(&text, chunk, sizeof chunk));
+    return utf8;
+}
+
 std::wstring WideFromUtf8(const char* text) {
     std::wstring wide;
     if (text == nullptr)

@@ -28,6 +28,7 @@ namespace {
 
 using win32::detail::classes;
 using win32::detail::ClassRecord;
+using win32::detail::Fail;
 using win32::detail::kMaxClasses;
 using win32::detail::kMaxClassName;
 using win32::detail::kMaxWindows;
@@ -202,12 +203,6 @@ SDL_Window* CreateSdlWindow(LPCWSTR title, DWORD style, bool menu, int x, int y,
     return SDL_CreateWindow(utf8, sdlX, sdlY, clientWidth > 0 ? clientWidth : 1,
                             clientHeight > 0 ? clientHeight : 1,
                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-}
-
-// Sets the last error and returns the call's failure value.
-template <typename T> T Fail(DWORD error, T failure) {
-    SetLastError(error);
-    return failure;
 }
 
 // Shows a hidden window and tells it with WM_SHOWWINDOW, as ShowWindow does.
