@@ -52,9 +52,16 @@ TEST_F(d3d11Draw, ClearGivesTheExactColourEverywhere) {
         const probe::Frame frame = BackBuffer();
         ASSERT_EQ(frame.width, kWidth);
         ASSERT_EQ(frame.height, kHeight);
-        EXPECT_EQ(frame.Pixel(0, 0), c.expected);
-        EXPECT_EQ(frame.Pixel(kWidth - 1, kHeight - 1), c.expected);
-        EXPECT_EQ(frame.Pixel(kWidth / 2, kHeight / 3), c.expected);
+        int wrong = 0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                if (frame.Pixel(x, y) != c.expected && wrong++ == 0) {
+                    ADD_FAILURE() << "first wrong pixel at (" << x << ", " << y << "): 0x"
+                                  << std::hex << frame.Pixel(x, y) << ", expected 0x" << c.expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels of " << kWidth * kHeight << " not the clear colour";
     }
     scissored->Release();
     writesNothing->Release();
@@ -233,15 +240,8 @@ TEST_F(d3d11Draw, DepthClearThroughAnotherViewOfTheBoundBuffer) {
 TEST_F(d3d11Draw, StencilClearIgnoresTheWriteMaskAndDepthClearKeepsStencil) {
     CreateDeviceAndTarget();
     CreatePipeline();
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = kWidth;
-    desc.Height = kHeight;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-    desc.SampleDesc = {1, 0};
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+    const D3D11_TEXTURE2D_DESC desc =
+        TextureDesc(DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
     ID3D11Texture2D* texture = nullptr;
     ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
     ID3D11DepthStencilView* view = nullptr;
@@ -294,15 +294,8 @@ TEST_F(d3d11Draw, ClearOfATargetBoundInALaterSlot) {
     D3D11_BLEND_DESC blend{}; // every target's write mask empty
     ID3D11BlendState* writesNothing = nullptr;
     ASSERT_EQ(device->CreateBlendState(&blend, &writesNothing), S_OK);
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = kWidth;
-    desc.Height = kHeight;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc = {1, 0};
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+    const D3D11_TEXTURE2D_DESC desc =
+        TextureDesc(DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
     ID3D11Texture2D* texture = nullptr;
     ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
     ID3D11RenderTargetView* other = nullptr;

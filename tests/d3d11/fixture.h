@@ -153,6 +153,22 @@ inline DXGI_SWAP_CHAIN_DESC ProgramDesc(HWND window, UINT width = kWidth, UINT h
     return desc;
 }
 
+// A texture as the tests make them: one level, one sample, default usage, the
+// back buffer's size unless given.
+inline D3D11_TEXTURE2D_DESC TextureDesc(DXGI_FORMAT format, UINT bindFlags, UINT width = kWidth,
+                                        UINT height = kHeight) {
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = width;
+    desc.Height = height;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = format;
+    desc.SampleDesc = {1, 0};
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = bindFlags;
+    return desc;
+}
+
 inline const D3D_FEATURE_LEVEL kProgramLevels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
                                                    D3D_FEATURE_LEVEL_10_0};
 
@@ -208,15 +224,8 @@ class GfxTest : public ::testing::Test {
 
     // A D32_FLOAT depth buffer of the back buffer's size, with its view.
     void CreateDepth(UINT width = kWidth, UINT height = kHeight) {
-        D3D11_TEXTURE2D_DESC desc{};
-        desc.Width = width;
-        desc.Height = height;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_D32_FLOAT;
-        desc.SampleDesc = {1, 0};
-        desc.Usage = D3D11_USAGE_DEFAULT;
-        desc.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+        const D3D11_TEXTURE2D_DESC desc =
+            TextureDesc(DXGI_FORMAT_D32_FLOAT, D3D11_BIND_DEPTH_STENCIL, width, height);
         ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &depthTexture), S_OK);
         D3D11_DEPTH_STENCIL_VIEW_DESC view{};
         view.Format = DXGI_FORMAT_D32_FLOAT;

@@ -520,6 +520,13 @@ TEST_P(FaultMatrix, EachCallFailingOnceEndsCleanly) {
     }
     std::printf("%s, part %u of %u: %u runs\n", slice.entryPoint.c_str(), slice.part + 1,
                 slice.parts, runs);
+    // A slice of the table that ran nothing tested nothing: its entry point
+    // dropped out of the recorded run, or has fewer calls than parts. Only
+    // "others" is empty while the table is complete.
+    if (slice.entryPoint != "others") {
+        EXPECT_GT(runs, 0u) << slice.entryPoint << " has no call for part " << slice.part + 1
+                            << " of " << slice.parts << " in the recorded run";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, FaultMatrix, ::testing::ValuesIn(Slices()),

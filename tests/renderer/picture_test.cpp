@@ -38,7 +38,7 @@ class PictureTest : public ProgramTest {
     void ExpectLikeReference(const Image& image, const char* name) {
         const testimage::Comparison result = testimage::CompareWithReference(
             testimage::Downscale(image, 4), std::string(KORVEX_REFERENCE_DIR "/") + name + ".png",
-            8, 160 * 120 / 50);
+            KORVEX_ACTUAL_DIR, 8, 160 * 120 / 50);
         EXPECT_TRUE(result.matches) << result.message;
     }
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace testimage {
 
@@ -54,8 +55,23 @@ Image Downscale(const Image& image, uint32_t factor) {
     return small;
 }
 
+namespace {
+
+// `<folder>/<name without .png>.actual.png`; the folder is made if missing.
+std::string ActualPath(const std::string& referencePath, const std::string& folder) {
+    mkdir(folder.c_str(), 0755);
+    std::string name = referencePath.substr(referencePath.find_last_of('/') + 1);
+    const std::string png = ".png";
+    if (name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0)
+        name.resize(name.size() - png.size());
+    return folder + "/" + name + ".actual.png";
+}
+
+} // namespace
+
 Comparison CompareWithReference(const Image& actual, const std::string& referencePath,
-                                int tolerance, size_t maxOutliers) {
+                                const std::string& actualFolder, int tolerance,
+                                size_t maxOutliers) {
     Comparison result;
     const char* update = std::getenv("KORVEX_UPDATE_REFERENCES");
     if (update != nullptr && std::strcmp(update, "1") == 0) {
@@ -64,7 +80,7 @@ Comparison CompareWithReference(const Image& actual, const std::string& referenc
         return result;
     }
 
-    const std::string actualPath = referencePath + ".actual.png";
+    const std::string actualPath = ActualPath(referencePath, actualFolder);
     Image reference;
     if (!ReadPng(referencePath, &reference)) {
         WritePng(actualPath, actual);

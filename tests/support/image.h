@@ -1,5 +1,6 @@
 // RGBA8 pictures for the tests: PNG files, a box downscale, and a comparison
-// against a reference that leaves the actual picture beside it on a mismatch.
+// against a reference that leaves the actual picture in the build tree on a
+// mismatch.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +33,10 @@ struct Comparison {
 // Compares with a reference PNG: every channel of every pixel within
 // `tolerance`, except for at most `maxOutliers` pixels (rasterizer edges).
 // On a mismatch, or when the reference is missing, writes the actual picture
-// to `<reference>.actual.png`. With KORVEX_UPDATE_REFERENCES=1 in the
-// environment, writes the reference itself instead and reports a match.
+// to `<actualFolder>/<reference's name>.actual.png` (making the folder), and
+// the message names it. With KORVEX_UPDATE_REFERENCES=1 in the environment,
+// writes the reference itself instead and reports a match.
 Comparison CompareWithReference(const Image& actual, const std::string& referencePath,
-                                int tolerance, size_t maxOutliers);
+                                const std::string& actualFolder, int tolerance, size_t maxOutliers);
 
 } // namespace testimage
