@@ -86,8 +86,9 @@ TEST_F(d3d11Objects, QueryInterfaceAnswersTheInterfaceAndItsBases) {
     }
 }
 
-// Binding takes a reference, replacing or unbinding gives it back, and
-// ClearState gives back all of them.
+// Binding takes a reference of the layer's own: the counts a caller sees do
+// not move, as on the platform, yet a bound object outlives the caller's last
+// reference until it is unbound, and ClearState lets go of all of them.
 TEST_F(d3d11Objects, TheContextHoldsWhatIsBound) {
     CreateDeviceAndTarget();
     CreateDepth();
@@ -103,27 +104,26 @@ TEST_F(d3d11Objects, TheContextHoldsWhatIsBound) {
     for (IUnknown* object : objects)
         before.push_back(RefCount(object));
     DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 1, 1, 1}), depthView, rasterizer);
-    // paramsBuffer sits in two slots (vertex and pixel stage).
-    const std::vector<ULONG> extra = {1, 1, 1, 2, 1, 1, 1};
     for (size_t i = 0; i < objects.size(); ++i)
-        EXPECT_EQ(RefCount(objects[i]), before[i] + extra[i]) << i;
-
-    context->RSSetState(nullptr);
-    EXPECT_EQ(RefCount(rasterizer), before[6]);
-    context->OMSetRenderTargets(1, &renderTarget, nullptr);
-    EXPECT_EQ(RefCount(depthView), before[5]);
+        EXPECT_EQ(RefCount(objects[i]), before[i]) << i;
 
     // A bound object outlives the caller's last reference until unbound.
     const int live = probe::LiveObjects();
-    ReleaseAndClear(pixelShader);
+    EXPECT_EQ(pixelShader->Release(), 0u);
+    pixelShader = nullptr;
     EXPECT_EQ(probe::LiveObjects(), live);
-    context->ClearState();
+    EXPECT_EQ(rasterizer->Release(), 0u);
+    EXPECT_EQ(probe::LiveObjects(), live);
+    context->RSSetState(nullptr);
     EXPECT_EQ(probe::LiveObjects(), live - 1);
+    context->ClearState();
+    EXPECT_EQ(probe::LiveObjects(), live - 2);
+    objects.erase(objects.begin() + 6);
     objects.erase(objects.begin() + 2);
+    before.erase(before.begin() + 6);
     before.erase(before.begin() + 2);
     for (size_t i = 0; i < objects.size(); ++i)
         EXPECT_EQ(RefCount(objects[i]), before[i]) << i;
-    rasterizer->Release();
 }
 
 // The program's teardown order ends with no live objects, from a frame that

@@ -212,13 +212,19 @@ TEST_F(RendererTest, CleanupLeavesFullScreenFirstAndReleasesEverything) {
     const std::vector<std::string> fullscreen = TracedArgs("SetFullscreenState");
     ASSERT_EQ(fullscreen.size(), 1u);
     EXPECT_EQ(fullscreen[0].rfind("0", 0), 0u) << fullscreen[0];
-    // No object goes before the swap chain is windowed.
+    // No object goes before the swap chain is windowed, and the renderer's
+    // thirteen go after it (the resize that windowing causes releases more).
     const auto& trace = probe::Trace();
+    bool windowed = false;
+    int releasedAfter = 0;
     for (const probe::TraceCall& call : trace) {
-        if (call.name == "SetFullscreenState")
-            break;
-        EXPECT_NE(call.name, "Release");
+        windowed = windowed || call.name == "SetFullscreenState";
+        if (call.name == "Release") {
+            EXPECT_TRUE(windowed) << "a Release before SetFullscreenState";
+            releasedAfter += windowed ? 1 : 0;
+        }
     }
+    EXPECT_GE(releasedAfter, 13);
     EXPECT_TRUE(AllNull());
     EXPECT_FALSE(renderer.depthEnabled);
     EXPECT_EQ(probe::LiveObjects(), 0);

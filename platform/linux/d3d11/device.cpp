@@ -35,12 +35,18 @@ uint64_t NextSerial() {
     return ++serialCounter;
 }
 
-void RetainDevice(Device* device) {
-    device->AddRef();
+void RetainDevice(Device* device, DeviceHold hold) {
+    if (hold == DeviceHold::kInternal)
+        device->AddInternalRef();
+    else if (hold == DeviceHold::kReported)
+        device->AddExternal();
 }
 
-void ReleaseDevice(Device* device) {
-    device->Release();
+void ReleaseDevice(Device* device, DeviceHold hold) {
+    if (hold == DeviceHold::kInternal)
+        device->ReleaseInternal();
+    else if (hold == DeviceHold::kReported)
+        device->ReleaseExternal();
 }
 
 RendererTier TierOfRenderer(const char* renderer) {
@@ -100,13 +106,6 @@ HRESULT Device::QueryInterface(REFIID riid, void** object) {
     *object = static_cast<ID3D11Device*>(this);
     AddRef();
     return S_OK;
-}
-
-ULONG Device::Release() {
-    const ULONG refs = --refs_;
-    if (refs == 0)
-        delete this;
-    return refs;
 }
 
 void Device::RecordLoss(HRESULT reason) {

@@ -3,6 +3,7 @@
 // losses, and creates every resource, view, shader and state object.
 #pragma once
 
+#include "platform/linux/com/counted.h"
 #include "platform/linux/include/d3d11.h"
 
 #include <SDL2/SDL.h>
@@ -23,13 +24,11 @@ enum class RendererTier {
 
 RendererTier TierOfRenderer(const char* renderer);
 
-class Device final : public ID3D11Device {
+class Device final : public com::Counted<ID3D11Device> {
   public:
     Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bool robust);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override;
 
     HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* pDesc,
                                            const D3D11_SUBRESOURCE_DATA* pInitialData,
@@ -88,9 +87,8 @@ class Device final : public ID3D11Device {
     Device* next() const { return next_; }
 
   private:
-    ~Device();
+    ~Device() override;
 
-    ULONG refs_ = 1;
     SDL_Window* const window_;
     SDL_GLContext const gl_;
     const D3D_FEATURE_LEVEL featureLevel_;

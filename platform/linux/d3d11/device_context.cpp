@@ -15,17 +15,33 @@ namespace {
 // D3D11_MAP_FLAG_DO_NOT_WAIT: legal, and never needed here since nothing waits.
 constexpr UINT kMapFlagDoNotWait = 0x100000;
 
+// A binding is the layer's own reference, which the caller's count does not
+// show (see com::Counted). Input layouts come from elsewhere: this device
+// makes none, so one is held by its reported count.
+template <class T> void Retain(T* object) {
+    com::AddInternalRef(object);
+}
+template <class T> void Drop(T* object) {
+    com::ReleaseInternal(object);
+}
+void Retain(ID3D11InputLayout* layout) {
+    if (layout != nullptr)
+        layout->AddRef();
+}
+void Drop(ID3D11InputLayout* layout) {
+    if (layout != nullptr)
+        layout->Release();
+}
+
 // Holds a reference to the new object before giving up the old one, so that
 // re-binding the only reference to an object keeps it alive. True if changed.
 template <class T> bool Rebind(T*& slot, T* value) {
     if (slot == value)
         return false;
-    if (value != nullptr)
-        value->AddRef();
+    Retain(value);
     T* old = slot;
     slot = value;
-    if (old != nullptr)
-        old->Release();
+    Drop(old);
     return true;
 }
 
@@ -80,21 +96,15 @@ DeviceContext::~DeviceContext() {
 }
 
 // A reference to the immediate context is one to its device.
-ULONG DeviceContext::AddRef() {
-    if (refs_++ == 0)
-        device_->AddRef();
-    return refs_;
+void DeviceContext::Revived() {
+    device_->AddExternal();
 }
 
-ULONG DeviceContext::Release() {
-    const ULONG refs = --refs_;
-    if (refs == 0) {
-        // Nobody can reach the context any more, and what it binds holds the
-        // device: let go of it, or the device would never go.
-        Unbind();
-        device_->Release(); // may destroy the device, and this context with it
-    }
-    return refs;
+void DeviceContext::Unreferenced() {
+    // Nobody can reach the context any more, and what it binds holds the
+    // device: let go of it, or the device would never go.
+    Unbind();
+    device_->ReleaseExternal(); // may destroy the device, and this context with it
 }
 
 bool DeviceContext::Answers(REFIID riid) const {

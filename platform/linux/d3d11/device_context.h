@@ -30,8 +30,6 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     explicit DeviceContext(Device* device);
     ~DeviceContext() override;
 
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
 
     void STDMETHODCALLTYPE VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
                                                 ID3D11Buffer* const* ppConstantBuffers) override;
@@ -81,6 +79,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
 
   protected:
     bool Answers(REFIID riid) const override;
+    void Revived() override;
+    void Unreferenced() override;
 
   private:
     static constexpr UINT kMaxViewports = 16;
@@ -128,7 +128,7 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // Unbinds everything and releases the context's references.
     void Unbind();
 
-    // What is bound, D3D's view; every pointer holds one reference.
+    // What is bound, D3D's view; every pointer holds one internal reference.
     struct Bound {
         VertexShader* vs = nullptr;
         GeometryShader* gs = nullptr;

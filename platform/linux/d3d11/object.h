@@ -1,8 +1,9 @@
-// The reference counting and interface answering that every object of the
-// graphics half shares, and the serial numbers that let the context cache GL
+// The interface answering that every object of the graphics half shares (its
+// counting is com::Counted's), and the serial numbers that let the context cache GL
 // state without trusting recycled GL names or heap addresses.
 #pragma once
 
+#include "platform/linux/com/counted.h"
 #include "platform/linux/include/d3d11.h"
 #include "platform/linux/probe/hooks.h"
 
@@ -41,13 +42,17 @@ inline bool IsOneOf(REFIID riid, std::initializer_list<const IID*> ids) {
     return false;
 }
 
-// Holds one reference to its device for its whole life: the platform keeps a
+// How a child holds its device for its whole life: the platform keeps a
 // device alive while any of its children is alive, and here that also keeps
-// the GL context valid until the last object is gone.
-void RetainDevice(Device* device);
-void ReleaseDevice(Device* device);
+// the GL context valid until the last object is gone. A resource, view,
+// shader or state counts in the device's reported references; the swap
+// chain's hold is the layer's own, as on the platform; the immediate context
+// holds none (its device owns it).
+enum class DeviceHold { kReported, kInternal, kNone };
+void RetainDevice(Device* device, DeviceHold hold);
+void ReleaseDevice(Device* device, DeviceHold hold);
 
-template <class Interface> class Child : public Interface {
+template <class Interface> class Child : public com::Counted<Interface> {
   public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (object == nullptr)
@@ -59,43 +64,30 @@ template <class Interface> class Child : public Interface {
         this->AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG refs = --refs_;
-        if (refs == 0)
-            delete this;
-        return refs;
-    }
 
     Device* device() const { return device_; }
     uint64_t serial() const { return serial_; }
-    ULONG refs() const { return refs_; }
 
   protected:
-    explicit Child(Device* device, ULONG refs = 1)
-        : device_(device), serial_(NextSerial()), refs_(refs) {
-        RetainDevice(device_);
+    explicit Child(Device* device, ULONG refs = 1, DeviceHold hold = DeviceHold::kReported)
+        : com::Counted<Interface>(refs), device_(device), serial_(NextSerial()), hold_(hold) {
+        RetainDevice(device_, hold_);
         probe::hooks::ObjectCreated();
     }
     // For an object that its device owns and destroys with itself: it holds
     // no reference on the device, which would keep both alive for ever.
     struct OwnedByDevice {};
-    Child(Device* device, OwnedByDevice)
-        : device_(device), serial_(NextSerial()), refs_(0), holdsDevice_(false) {
-        probe::hooks::ObjectCreated();
-    }
-    virtual ~Child() {
+    Child(Device* device, OwnedByDevice) : Child(device, 0, DeviceHold::kNone) {}
+    ~Child() override {
         probe::hooks::ObjectDestroyed();
-        if (holdsDevice_)
-            ReleaseDevice(device_);
+        ReleaseDevice(device_, hold_);
     }
     // The interface's own IID and those of its bases.
     virtual bool Answers(REFIID riid) const = 0;
 
     Device* const device_;
     const uint64_t serial_;
-    ULONG refs_;
-    const bool holdsDevice_ = true;
+    const DeviceHold hold_;
 };
 
 } // namespace gfx

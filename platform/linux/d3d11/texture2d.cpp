@@ -76,7 +76,8 @@ HRESULT Texture2D::Validate(const D3D11_TEXTURE2D_DESC* desc,
     return S_OK;
 }
 
-Texture2D::Texture2D(Device* device, const D3D11_TEXTURE2D_DESC& desc, IUnknown* owner, ULONG refs)
+Texture2D::Texture2D(Device* device, const D3D11_TEXTURE2D_DESC& desc, com::RefCount* owner,
+                     ULONG refs)
     : Child(device, refs), desc_(desc), format_(FindFormat(desc.Format)), owner_(owner) {
     if (desc_.MipLevels == 0)
         desc_.MipLevels = FullMipCount(desc_.Width, desc_.Height);
@@ -102,7 +103,7 @@ Texture2D* Texture2D::Create(Device* device, const D3D11_TEXTURE2D_DESC& desc,
     return texture;
 }
 
-Texture2D* Texture2D::CreateBackBuffer(Device* device, IUnknown* owner,
+Texture2D* Texture2D::CreateBackBuffer(Device* device, com::RefCount* owner,
                                        const D3D11_TEXTURE2D_DESC& desc) {
     return new Texture2D(device, desc, owner, 0);
 }
@@ -144,21 +145,16 @@ Texture2D::~Texture2D() {
     glDeleteTextures(1, &name_);
 }
 
-ULONG Texture2D::AddRef() {
-    if (refs_++ == 0 && owner_ != nullptr)
-        owner_->AddRef();
-    return refs_;
+void Texture2D::Revived() {
+    if (owner_ != nullptr)
+        owner_->AddInternalRef();
 }
 
-ULONG Texture2D::Release() {
-    const ULONG refs = --refs_;
-    if (refs == 0) {
-        if (owner_ != nullptr)
-            owner_->Release(); // may destroy the owner, and this texture with it
-        else
-            delete this;
-    }
-    return refs;
+void Texture2D::Unreferenced() {
+    if (owner_ != nullptr)
+        owner_->ReleaseInternal(); // may destroy the owner, and this texture with it
+    else
+        delete this;
 }
 
 void Texture2D::GetDesc(D3D11_TEXTURE2D_DESC* pDesc) {

@@ -30,17 +30,15 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     // Needs a valid description and the device's context current.
     static Texture2D* Create(Device* device, const D3D11_TEXTURE2D_DESC& desc,
                              const D3D11_SUBRESOURCE_DATA* initial);
-    // A back buffer: no reference is handed out yet, and while any is, the
-    // texture holds one on its owner, as a back buffer keeps its swap chain.
-    static Texture2D* CreateBackBuffer(Device* device, IUnknown* owner,
+    // A back buffer: no reference is handed out yet, and while anyone holds
+    // one, the texture holds its owner, as a back buffer keeps its swap chain.
+    static Texture2D* CreateBackBuffer(Device* device, com::RefCount* owner,
                                        const D3D11_TEXTURE2D_DESC& desc);
     // Gives a back buffer new storage of a new size or format (ResizeBuffers).
     void ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc);
     // Deletes a back buffer that nothing references any more.
     void DestroyOwned() { delete this; }
 
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* pDesc) override;
 
     const D3D11_TEXTURE2D_DESC& desc() const { return desc_; }
@@ -49,16 +47,18 @@ class Texture2D final : public Child<ID3D11Texture2D> {
 
   protected:
     bool Answers(REFIID riid) const override;
+    void Revived() override;
+    void Unreferenced() override;
 
   private:
-    Texture2D(Device* device, const D3D11_TEXTURE2D_DESC& desc, IUnknown* owner, ULONG refs);
+    Texture2D(Device* device, const D3D11_TEXTURE2D_DESC& desc, com::RefCount* owner, ULONG refs);
     ~Texture2D() override;
     void AllocateStorage();
     void AllocateBackBufferStorage();
 
     D3D11_TEXTURE2D_DESC desc_;
     const FormatInfo* format_;
-    IUnknown* const owner_;
+    com::RefCount* const owner_;
     GLuint name_ = 0;
 };
 

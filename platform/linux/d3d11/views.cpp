@@ -39,7 +39,7 @@ HRESULT RenderTargetView::Validate(ID3D11Resource* resource,
 
 RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, UINT level)
     : Child(device), texture_(texture), textureName_(texture->name()), level_(GLint(level)) {
-    texture_->AddRef();
+    texture_->AddInternalRef();
     glCreateFramebuffers(1, &framebuffer_);
     glNamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0, textureName_, level_);
 }
@@ -47,7 +47,7 @@ RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, UINT leve
 RenderTargetView::~RenderTargetView() {
     device_->MakeCurrent();
     glDeleteFramebuffers(1, &framebuffer_);
-    texture_->Release();
+    texture_->ReleaseInternal();
 }
 
 bool RenderTargetView::Answers(REFIID riid) const {
@@ -82,11 +82,11 @@ HRESULT DepthStencilView::Validate(ID3D11Resource* resource,
 DepthStencilView::DepthStencilView(Device* device, Texture2D* texture, UINT level)
     : Child(device), texture_(texture), textureName_(texture->name()), level_(GLint(level)),
       stencil_(texture->format().stencil) {
-    texture_->AddRef();
+    texture_->AddInternalRef();
 }
 
 DepthStencilView::~DepthStencilView() {
-    texture_->Release();
+    texture_->ReleaseInternal();
 }
 
 bool DepthStencilView::Answers(REFIID riid) const {

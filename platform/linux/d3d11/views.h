@@ -32,7 +32,7 @@ class RenderTargetView final : public Child<ID3D11RenderTargetView> {
   private:
     ~RenderTargetView() override;
 
-    Texture2D* const texture_; // counted: a view keeps its resource alive
+    Texture2D* const texture_; // held internally: a view keeps its resource alive
     const GLuint textureName_;
     const GLint level_;
     GLuint framebuffer_ = 0;

@@ -1,15 +1,15 @@
 #include "platform/linux/d3dx11/blob.h"
 
+#include "platform/linux/com/counted.h"
 #include "platform/linux/probe/hooks.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace d3dx11 {
 namespace {
 
-class Blob final : public ID3D10Blob {
+class Blob final : public com::Counted<ID3D10Blob> {
   public:
     Blob(unsigned char* bytes, size_t size) : bytes_(bytes), size_(size) {
         probe::hooks::ObjectCreated();
@@ -28,23 +28,15 @@ class Blob final : public ID3D10Blob {
         *ppvObject = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     LPVOID STDMETHODCALLTYPE GetBufferPointer() override { return bytes_; }
     SIZE_T STDMETHODCALLTYPE GetBufferSize() override { return size_; }
 
   private:
-    ~Blob() {
+    ~Blob() override {
         delete[] bytes_;
         probe::hooks::ObjectDestroyed();
     }
 
-    std::atomic<ULONG> refs_{1};
     unsigned char* bytes_;
     size_t size_;
 };

@@ -109,7 +109,7 @@ HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc) {
 }
 
 SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
-    : Child(device), desc_(desc) {
+    : Child(device, 1, DeviceHold::kInternal), desc_(desc) {
     ResolveSize(desc_.OutputWindow, &desc_.BufferDesc.Width, &desc_.BufferDesc.Height);
     backBuffer_ = Texture2D::CreateBackBuffer(device, this, BackBufferDesc(desc_));
     // DXGI's window association: Alt+Enter toggles full screen.
@@ -242,9 +242,9 @@ HRESULT SwapChain::SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) {
     }
     // Windows sends WM_SIZE from inside SetFullscreenState; the window
     // procedure may resize this swap chain's buffers before the call returns.
-    AddRef();
+    AddInternalRef();
     win32::SyncWindowSize(hwnd);
-    Release();
+    ReleaseInternal();
     return S_OK;
 }
 
@@ -277,8 +277,9 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
         return hr;
     // The platform refuses while anything references a back buffer: the
     // texture itself, a view of it, or such a view bound to the context
-    // (views hold the texture, the context holds the views).
-    if (backBuffer_->refs() != 0)
+    // (views hold the texture, the context holds the views), whether the
+    // reference is a caller's or the layer's.
+    if (backBuffer_->referenced())
         return DXGI_ERROR_INVALID_CALL;
     // Count 0 and DXGI_FORMAT_UNKNOWN keep the current ones.
     const UINT count = BufferCount != 0 ? BufferCount : desc_.BufferCount;
