@@ -30,7 +30,6 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     explicit DeviceContext(Device* device);
     ~DeviceContext() override;
 
-
     void STDMETHODCALLTYPE VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
                                                 ID3D11Buffer* const* ppConstantBuffers) override;
     void STDMETHODCALLTYPE PSSetShader(ID3D11PixelShader* pPixelShader,
