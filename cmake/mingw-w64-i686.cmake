@@ -1,11 +1,14 @@
-# Cross-compiles the 32-bit Windows build with mingw-w64 (Debian: g++-mingw-w64-i686).
+# Cross-compiles the 32-bit Windows build with mingw-w64 (Debian: g++-mingw-w64-i686-posix).
 #   cmake --preset mingw && cmake --build --preset mingw
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(KORVEX_MINGW_PREFIX i686-w64-mingw32 CACHE STRING "Target triple of the mingw-w64 tools")
-set(CMAKE_C_COMPILER ${KORVEX_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${KORVEX_MINGW_PREFIX}-g++)
+# The posix thread model (Debian: g++-mingw-w64-i686-posix): GoogleTest needs
+# std::mutex, which the win32 model lacks. korvex.exe uses no threads, and its
+# code is the same with either.
+set(CMAKE_C_COMPILER ${KORVEX_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KORVEX_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${KORVEX_MINGW_PREFIX}-windres)
 
 # Libraries and headers come from the mingw sysroot only, never from the host;
