@@ -136,6 +136,7 @@ TEST_F(d3d11CreateDevice, ReportsTheFirstSupportedLevel) {
 struct BadCase {
     const char* name;
     std::function<void(DXGI_SWAP_CHAIN_DESC&)> change;
+    HRESULT expected = DXGI_ERROR_INVALID_CALL; // the platform's answer to an invalid description
 };
 
 TEST_F(d3d11CreateDevice, RefusesBadSwapChainDescriptions) {
@@ -147,14 +148,20 @@ TEST_F(d3d11CreateDevice, RefusesBadSwapChainDescriptions) {
              d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
              d.BufferCount = 1;
          }},
+        {"flip model multisampled",
+         [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+             d.SampleDesc.Count = 4;
+         }},
+        {"flip model in sRGB",
+         [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+             d.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+         }},
         {"unknown format",
          [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_UNKNOWN; }},
         {"depth format",
          [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_D32_FLOAT; }},
-        {"rate over zero",
-         [](DXGI_SWAP_CHAIN_DESC& d) {
-             d.BufferDesc.RefreshRate = {60, 0};
-         }},
         {"scanline order",
          [](DXGI_SWAP_CHAIN_DESC& d) {
              d.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER(4);
@@ -171,12 +178,48 @@ TEST_F(d3d11CreateDevice, RefusesBadSwapChainDescriptions) {
              d.OutputWindow = reinterpret_cast<HWND>(uintptr_t(0x777));
          }},
         {"too wide", [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Width = 16385; }},
+        // Valid, but not built here: refused at creation, never half made.
+        {"sequential", [](DXGI_SWAP_CHAIN_DESC& d) { d.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL; },
+         DXGI_ERROR_UNSUPPORTED},
+        {"flip sequential",
+         [](DXGI_SWAP_CHAIN_DESC& d) { d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL; },
+         DXGI_ERROR_UNSUPPORTED},
+        {"multisampled", [](DXGI_SWAP_CHAIN_DESC& d) { d.SampleDesc.Count = 4; },
+         DXGI_ERROR_UNSUPPORTED},
+        {"sRGB",
+         [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB; },
+         DXGI_ERROR_UNSUPPORTED},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
         DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(window);
         c.change(desc);
-        EXPECT_EQ(Call(D3D_DRIVER_TYPE_WARP, kProgramLevels, 3, &desc), E_INVALIDARG);
+        EXPECT_EQ(Call(D3D_DRIVER_TYPE_WARP, kProgramLevels, 3, &desc), c.expected);
+    }
+}
+
+// What the platform takes although it looks odd: a rate over zero (60/0),
+// and a flip model with two buffers.
+TEST_F(d3d11CreateDevice, TakesOddButValidSwapChainDescriptions) {
+    const BadCase cases[] = {
+        {"rate over zero",
+         [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.BufferDesc.RefreshRate = {60, 0};
+         },
+         S_OK},
+        {"flip discard, two buffers",
+         [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+             d.BufferCount = 2;
+         },
+         S_OK},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(window);
+        c.change(desc);
+        EXPECT_EQ(Call(D3D_DRIVER_TYPE_WARP, kProgramLevels, 3, &desc), c.expected);
+        ReleaseAll();
     }
 }
 

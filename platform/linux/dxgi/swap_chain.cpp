@@ -24,7 +24,7 @@ std::vector<SwapChain*>& Live() {
     return live;
 }
 
-bool IsBackBufferFormat(DXGI_FORMAT format) {
+bool IsBackBufferFormat(int32_t format) {
     return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM;
 }
 
@@ -65,46 +65,60 @@ D3D11_TEXTURE2D_DESC BackBufferDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
     return texture;
 }
 
-} // namespace
-
-HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc) {
-    if (desc == nullptr)
-        return E_INVALIDARG;
-    const DXGI_MODE_DESC& mode = desc->BufferDesc;
+// Whether the platform could create the described swap chain at all; its
+// answer to any fault in a description is DXGI_ERROR_INVALID_CALL.
+bool IsValidSwapChainDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
+    const DXGI_MODE_DESC& mode = desc.BufferDesc;
+    if (win32::SdlWindowOf(desc.OutputWindow) == nullptr)
+        return false;
     if (mode.Width > kMaxSize || mode.Height > kMaxSize)
-        return E_INVALIDARG;
-    if (Raw(mode.Format) != DXGI_FORMAT_R8G8B8A8_UNORM &&
-        Raw(mode.Format) != DXGI_FORMAT_B8G8R8A8_UNORM)
-        return E_INVALIDARG;
-    // 0/0 stands for "any rate"; a rate over zero means nothing.
-    if (mode.RefreshRate.Denominator == 0 && mode.RefreshRate.Numerator != 0)
-        return E_INVALIDARG;
+        return false;
+    if (!IsBackBufferFormat(Raw(mode.Format)) &&
+        Raw(mode.Format) != DXGI_FORMAT_R8G8B8A8_UNORM_SRGB)
+        return false;
     if (Raw(mode.ScanlineOrdering) < DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED ||
         Raw(mode.ScanlineOrdering) > DXGI_MODE_SCANLINE_ORDER_LOWER_FIELD_FIRST)
-        return E_INVALIDARG;
+        return false;
     if (Raw(mode.Scaling) < DXGI_MODE_SCALING_UNSPECIFIED ||
         Raw(mode.Scaling) > DXGI_MODE_SCALING_STRETCHED)
-        return E_INVALIDARG;
-    // Multisampled back buffers are not built: the program uses none.
-    if (desc->SampleDesc.Count != 1 || desc->SampleDesc.Quality != 0)
-        return E_INVALIDARG;
-    if ((desc->BufferUsage & ~kKnownUsage) != 0)
-        return E_INVALIDARG;
-    switch (Raw(desc->SwapEffect)) {
+        return false;
+    // One sample has one quality level.
+    if (desc.SampleDesc.Count == 0 || (desc.SampleDesc.Count == 1 && desc.SampleDesc.Quality != 0))
+        return false;
+    if ((desc.BufferUsage & ~kKnownUsage) != 0 || (desc.Flags & ~kKnownFlags) != 0)
+        return false;
+    switch (Raw(desc.SwapEffect)) {
     case DXGI_SWAP_EFFECT_DISCARD:
     case DXGI_SWAP_EFFECT_SEQUENTIAL:
     case DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL:
     case DXGI_SWAP_EFFECT_FLIP_DISCARD:
         break;
     default:
-        return E_INVALIDARG;
+        return false;
     }
-    if (!IsBufferCount(desc->BufferCount, desc->SwapEffect))
-        return E_INVALIDARG;
-    if ((desc->Flags & ~kKnownFlags) != 0)
-        return E_INVALIDARG;
-    if (win32::SdlWindowOf(desc->OutputWindow) == nullptr)
-        return E_INVALIDARG;
+    if (!IsBufferCount(desc.BufferCount, desc.SwapEffect))
+        return false;
+    // The flip model takes neither multisampled nor sRGB buffers.
+    if (IsFlip(desc.SwapEffect) &&
+        (desc.SampleDesc.Count != 1 || Raw(mode.Format) == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB))
+        return false;
+    return true;
+}
+
+} // namespace
+
+HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc) {
+    if (desc == nullptr)
+        return E_INVALIDARG; // D3D11CreateDeviceAndSwapChain's own check
+    if (!IsValidSwapChainDesc(*desc))
+        return DXGI_ERROR_INVALID_CALL;
+    // Valid on the platform, but not built here (see docs/deviations.md):
+    // sequential swap effects, whose older buffers GetBuffer would hand out;
+    // multisampled and sRGB back buffers.
+    if (Raw(desc->SwapEffect) == DXGI_SWAP_EFFECT_SEQUENTIAL ||
+        Raw(desc->SwapEffect) == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL || desc->SampleDesc.Count != 1 ||
+        !IsBackBufferFormat(Raw(desc->BufferDesc.Format)))
+        return DXGI_ERROR_UNSUPPORTED;
     return S_OK;
 }
 
@@ -193,7 +207,8 @@ HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {
         return hr;
     if (ppSurface == nullptr)
         return DXGI_ERROR_INVALID_CALL;
-    // With a discard swap effect only buffer 0 can be reached, as on the platform.
+    // With the discard swap effects, the only ones built, buffer 0 alone can
+    // be reached, as on the platform.
     if (Buffer != 0)
         return DXGI_ERROR_INVALID_CALL;
     return backBuffer_->QueryInterface(riid, ppSurface);
@@ -226,12 +241,14 @@ HRESULT SwapChain::SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) {
     if (pTarget != nullptr)
         return E_INVALIDARG;
     const HWND hwnd = desc_.OutputWindow;
-    SDL_Window* window = win32::SdlWindowOf(hwnd);
-    if (window == nullptr)
-        return DXGI_ERROR_INVALID_CALL;
     const bool want = Fullscreen != FALSE;
     if (want == this->Fullscreen())
         return S_OK;
+    // A destroyed window cannot go full screen (one that was full screen is
+    // windowed again, which the check above answers).
+    SDL_Window* window = win32::SdlWindowOf(hwnd);
+    if (window == nullptr)
+        return DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
     if (want) {
         SDL_GetWindowSize(window, &windowedWidth_, &windowedHeight_);
         if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
@@ -285,7 +302,7 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
     const UINT count = BufferCount != 0 ? BufferCount : desc_.BufferCount;
     const DXGI_FORMAT format =
         NewFormat != DXGI_FORMAT_UNKNOWN ? NewFormat : desc_.BufferDesc.Format;
-    if (!IsBufferCount(count, desc_.SwapEffect) || !IsBackBufferFormat(format) ||
+    if (!IsBufferCount(count, desc_.SwapEffect) || !IsBackBufferFormat(Raw(format)) ||
         (SwapChainFlags & ~kKnownFlags) != 0 || Width > kMaxSize || Height > kMaxSize)
         return E_INVALIDARG;
     if (device_->lost())

@@ -16,7 +16,9 @@ namespace gfx {
 
 class Texture2D;
 
-// Checks a swap-chain description as the platform does. S_OK or E_INVALIDARG.
+// Checks a swap-chain description as the platform does: S_OK, E_INVALIDARG
+// for none, DXGI_ERROR_INVALID_CALL for an invalid one, and
+// DXGI_ERROR_UNSUPPORTED for a valid one that the layer does not build.
 HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc);
 
 class SwapChain final : public Child<IDXGISwapChain> {
