@@ -3,7 +3,7 @@
 // first round of a process starts the compiler process; later rounds reuse it.
 // Also the first round with the compiler process started ahead of time.
 #include "platform/linux/d3dx11/compiler_process.h"
-#include "platform/linux/d3dx11/shader_cache.h"
+#include "platform/linux/probe/probe_d3dx11.h"
 #include "platform/linux/include/d3dx11.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 50;
     const std::wstring file(path.begin(), path.end());
     // Times the compiler itself, not the layer's cache of its results.
-    d3dx11::SetShaderCacheFolder("");
+    probe::SetShaderCacheFolder("");
 
     bool ok = true;
     std::printf("D3DX11CompileFromFileW, %s, flags 0x810\n", path.c_str());

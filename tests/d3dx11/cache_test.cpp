@@ -72,7 +72,7 @@ Outcome CompileOnce(const std::string& file, const char* entry, const char* prof
                             : profile[0] == 'g' ? shaderblob::kGeometry
                                                 : shaderblob::kPixel);
     outcome.errors = out.Errors();
-    outcome.compiled = d3dx11::CompilerPid() != 0;
+    outcome.compiled = probe::CompilerPid() != 0;
     return outcome;
 }
 
@@ -80,10 +80,10 @@ class d3dx11Cache : public ::testing::Test {
   protected:
     void SetUp() override {
         folder_ = Cwd() + "/" + dir_.Name() + "/cache";
-        d3dx11::SetShaderCacheFolder(folder_);
+        probe::SetShaderCacheFolder(folder_);
     }
     void TearDown() override {
-        d3dx11::SetShaderCacheFolder("");
+        probe::SetShaderCacheFolder("");
         unsetenv("KORVEX_SHADERC");
         d3dx11::StopCompiler();
     }
@@ -93,9 +93,9 @@ class d3dx11Cache : public ::testing::Test {
     // the table, and with it the request, is the same for every later
     // compile of the file in this process.
     Outcome Keep(const std::string& file, const char* entry, const char* profile) {
-        d3dx11::SetShaderCacheFolder("");
+        probe::SetShaderCacheFolder("");
         CompileOnce(file, entry, profile);
-        d3dx11::SetShaderCacheFolder(folder_);
+        probe::SetShaderCacheFolder(folder_);
         Outcome outcome = CompileOnce(file, entry, profile);
         EXPECT_EQ(outcome.hr, S_OK) << outcome.errors;
         EXPECT_TRUE(outcome.compiled);
@@ -178,14 +178,14 @@ TEST_F(d3dx11Cache, TheEntryPointProfileFlagsAndMacrosAreInTheKey) {
     Compiled rowMajor;
     Compile(&rowMajor, kStages, "VS", "vs_4_0", D3D10_SHADER_PACK_MATRIX_ROW_MAJOR);
     EXPECT_EQ(rowMajor.hr, S_OK) << rowMajor.Errors();
-    EXPECT_NE(d3dx11::CompilerPid(), 0);
+    EXPECT_NE(probe::CompilerPid(), 0);
 
     d3dx11::StopCompiler();
     const D3D10_SHADER_MACRO defines[] = {{"UNUSED", "1"}, {nullptr, nullptr}};
     Compiled defined;
     Compile(&defined, kStages, "VS", "vs_4_0", d3dx11test::kProgramFlags, defines);
     EXPECT_EQ(defined.hr, S_OK) << defined.Errors();
-    EXPECT_NE(d3dx11::CompilerPid(), 0);
+    EXPECT_NE(probe::CompilerPid(), 0);
 
     // None of them disturbed the first one's entry.
     const Outcome again = CompileOnce(kStages, "VS", "vs_4_0");
@@ -290,9 +290,9 @@ TEST_F(d3dx11Cache, TheCompilersLimitsAreInTheKey) {
     const d3dx11::CompilerLimits saved = d3dx11::GetCompilerLimits();
     d3dx11::CompilerLimits tighter = saved;
     tighter.memoryBytes /= 2;
-    d3dx11::SetCompilerLimits(tighter);
+    probe::SetCompilerLimits(tighter);
     EXPECT_TRUE(CompileOnce(kStages, "VS", "vs_4_0").compiled);
-    d3dx11::SetCompilerLimits(saved);
+    probe::SetCompilerLimits(saved);
     EXPECT_FALSE(CompileOnce(kStages, "VS", "vs_4_0").compiled);
 }
 
@@ -330,7 +330,7 @@ TEST_F(d3dx11Cache, AFolderThatCannotBeUsedIsLeftAlone) {
         // NOTE: root writes to read-only folders; the case holds for others.
         if (c.folder == readOnly && geteuid() == 0)
             continue;
-        d3dx11::SetShaderCacheFolder(c.folder);
+        probe::SetShaderCacheFolder(c.folder);
         for (int i = 0; i < 3; ++i) {
             const Outcome outcome = CompileOnce(kStages, "PS", "ps_4_0");
             EXPECT_EQ(outcome.hr, S_OK) << outcome.errors;
@@ -364,7 +364,7 @@ TEST_F(d3dx11Cache, TheOldestEntriesGoPastTheLimit) {
 }
 
 TEST(d3dx11CacheFolder, FollowsXdgCacheHomeElseHome) {
-    d3dx11::UseDefaultShaderCacheFolder();
+    probe::UseDefaultShaderCacheFolder();
     const char* savedXdg = std::getenv("XDG_CACHE_HOME");
     const std::string xdg = savedXdg ? savedXdg : "";
     const char* savedHome = std::getenv("HOME");
@@ -388,7 +388,7 @@ TEST(d3dx11CacheFolder, FollowsXdgCacheHomeElseHome) {
         setenv("XDG_CACHE_HOME", xdg.c_str(), 1);
     if (savedHome)
         setenv("HOME", home.c_str(), 1);
-    d3dx11::SetShaderCacheFolder("");
+    probe::SetShaderCacheFolder("");
 }
 
 } // namespace

@@ -42,7 +42,7 @@ int Zombies() {
 
 TEST(d3dx11EarlyStart, TheFirstWindowStartsTheCompilerThatTheFirstCompileUses) {
     d3dx11::StopCompiler();
-    ASSERT_EQ(d3dx11::CompilerPid(), 0);
+    ASSERT_EQ(probe::CompilerPid(), 0);
     const HINSTANCE instance = win32::ModuleInstance();
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcW;
@@ -52,13 +52,13 @@ TEST(d3dx11EarlyStart, TheFirstWindowStartsTheCompilerThatTheFirstCompileUses) {
     HWND window = CreateWindowExW(0, L"EarlyStart", L"early start", WS_OVERLAPPEDWINDOW, 0, 0, 200,
                                   100, nullptr, nullptr, instance, nullptr);
     ASSERT_NE(window, nullptr);
-    const int started = d3dx11::CompilerPid();
+    const int started = probe::CompilerPid();
     EXPECT_NE(started, 0);
 
     Compiled out;
     Compile(&out, Fixture("stages.hlsl"), "VS", "vs_4_0");
     EXPECT_EQ(out.hr, S_OK) << out.Errors();
-    EXPECT_EQ(d3dx11::CompilerPid(), started);
+    EXPECT_EQ(probe::CompilerPid(), started);
 
     EXPECT_TRUE(DestroyWindow(window));
     EXPECT_TRUE(UnregisterClassW(L"EarlyStart", instance));

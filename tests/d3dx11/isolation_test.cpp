@@ -82,14 +82,14 @@ void ExpectTheCompilerWorks() {
 class d3dx11Isolation : public ::testing::Test {
   protected:
     void SetUp() override { saved_ = d3dx11::GetCompilerLimits(); }
-    void TearDown() override { d3dx11::SetCompilerLimits(saved_); }
+    void TearDown() override { probe::SetCompilerLimits(saved_); }
 
     void Limit(unsigned timeoutMs, unsigned cpuSeconds, uint64_t memoryBytes) {
         d3dx11::CompilerLimits limits;
         limits.timeoutMs = timeoutMs;
         limits.cpuSeconds = cpuSeconds;
         limits.memoryBytes = memoryBytes;
-        d3dx11::SetCompilerLimits(limits);
+        probe::SetCompilerLimits(limits);
     }
 
   private:
@@ -98,7 +98,7 @@ class d3dx11Isolation : public ::testing::Test {
 
 TEST_F(d3dx11Isolation, AShaderThatCrashesGlslangFailsAndTheNextCompileWorks) {
     ExpectTheCompilerWorks();
-    const int before = d3dx11::CompilerPid();
+    const int before = probe::CompilerPid();
     ASSERT_NE(before, 0);
 
     Compiled crashed;
@@ -109,24 +109,24 @@ TEST_F(d3dx11Isolation, AShaderThatCrashesGlslangFailsAndTheNextCompileWorks) {
     EXPECT_EQ(crashed.Errors(), kCrash +
                                     ": error: the shader compiler crashed (signal 11, SIGSEGV) "
                                     "while compiling 'main' as vs_4_0\n");
-    EXPECT_EQ(d3dx11::CompilerPid(), 0) << "the dead child is forgotten";
+    EXPECT_EQ(probe::CompilerPid(), 0) << "the dead child is forgotten";
     EXPECT_EQ(ProcessState(before), 0) << "and reaped";
     EXPECT_EQ(ZombieChildren(), 0);
 
     ExpectTheCompilerWorks();
-    EXPECT_NE(d3dx11::CompilerPid(), before);
+    EXPECT_NE(probe::CompilerPid(), before);
 }
 
 TEST_F(d3dx11Isolation, AChildKilledBetweenCompilesIsReplacedUnnoticed) {
     ExpectTheCompilerWorks();
-    const int pid = d3dx11::CompilerPid();
+    const int pid = probe::CompilerPid();
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     // Dead, and so are its other threads (ASan has one), which hold its
     // socket open until they end.
     while (ProcessState(pid) != 'Z' || Threads(pid) > 1)
         usleep(1000);
     ExpectTheCompilerWorks();
-    EXPECT_NE(d3dx11::CompilerPid(), pid);
+    EXPECT_NE(probe::CompilerPid(), pid);
     EXPECT_EQ(ProcessState(pid), 0);
 }
 
@@ -173,7 +173,7 @@ TEST_F(d3dx11Isolation, TheChildInheritsOnlyItsOwnDescriptors) {
     ASSERT_GE(leaky, 0);
     d3dx11::StopCompiler();
     ExpectTheCompilerWorks();
-    const std::string fds = "/proc/" + std::to_string(d3dx11::CompilerPid()) + "/fd";
+    const std::string fds = "/proc/" + std::to_string(probe::CompilerPid()) + "/fd";
     std::set<std::string> open;
     DIR* dir = opendir(fds.c_str());
     ASSERT_NE(dir, nullptr);
@@ -206,7 +206,7 @@ int CompilerOfAForkedProgram(void (*end)()) {
         close(pipe[0]);
         Compiled out;
         Compile(&out, kStages, "VS", "vs_4_0");
-        const int compiler = out.hr == S_OK ? d3dx11::CompilerPid() : 0;
+        const int compiler = out.hr == S_OK ? probe::CompilerPid() : 0;
         (void)!write(pipe[1], &compiler, sizeof compiler);
         end();
     }
@@ -222,7 +222,7 @@ int CompilerOfAForkedProgram(void (*end)()) {
 TEST_F(d3dx11Isolation, TheChildEndsWithTheProgram) {
     // The parent's own child is not the forked program's to stop.
     ExpectTheCompilerWorks();
-    const int ours = d3dx11::CompilerPid();
+    const int ours = probe::CompilerPid();
 
     // A program that exits normally stops and reaps its child itself.
     const int reaped = CompilerOfAForkedProgram([] { std::exit(0); });
@@ -244,7 +244,7 @@ TEST_F(d3dx11Isolation, TheChildEndsWithTheProgram) {
     EXPECT_EQ(ended, orphan) << "the orphaned compiler lives on";
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 
-    EXPECT_EQ(d3dx11::CompilerPid(), ours);
+    EXPECT_EQ(probe::CompilerPid(), ours);
     EXPECT_NE(ProcessState(ours), 0);
     ExpectTheCompilerWorks();
 }
@@ -268,7 +268,7 @@ TEST_F(d3dx11Isolation, KorvexShadercNamesAnotherCompiler) {
 
 TEST_F(d3dx11Isolation, CompilesFromManyThreadsShareOneChild) {
     ExpectTheCompilerWorks();
-    const int pid = d3dx11::CompilerPid();
+    const int pid = probe::CompilerPid();
     std::vector<std::thread> threads;
     HRESULT results[8];
     for (HRESULT& result : results) {
@@ -282,7 +282,7 @@ TEST_F(d3dx11Isolation, CompilesFromManyThreadsShareOneChild) {
         thread.join();
     for (HRESULT result : results)
         EXPECT_EQ(result, S_OK);
-    EXPECT_EQ(d3dx11::CompilerPid(), pid);
+    EXPECT_EQ(probe::CompilerPid(), pid);
 }
 
 } // namespace

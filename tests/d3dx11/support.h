@@ -5,6 +5,7 @@
 
 #include "platform/linux/d3dx11/blob_format.h"
 #include "platform/linux/d3dx11/shader_cache.h"
+#include "platform/linux/probe/probe_d3dx11.h"
 #include "platform/linux/include/d3dx11.h"
 
 #include <cstdio>
@@ -21,7 +22,7 @@ namespace d3dx11test {
 // NOTE: the tests see the compiler itself, never the compiled-shader cache,
 // unless a test gives the cache a folder of its own (cache_test.cpp).
 inline const bool kCacheOffForTests = [] {
-    d3dx11::SetShaderCacheFolder("");
+    probe::SetShaderCacheFolder("");
     return true;
 }();
 

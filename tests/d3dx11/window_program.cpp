@@ -1,6 +1,7 @@
 // A program of the early compiler start's test: it makes a window, says which
 // korvex-shaderc that started, and ends without compiling anything.
 #include "platform/linux/d3dx11/compiler_process.h"
+#include "platform/linux/probe/probe_d3dx11.h"
 #include "platform/linux/include/win32.h"
 #include "platform/linux/win32/layer.h"
 
@@ -17,7 +18,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
                                   100, nullptr, nullptr, instance, nullptr);
     if (window == nullptr)
         return 2;
-    std::printf("compiler %d\n", d3dx11::CompilerPid());
+    std::printf("compiler %d\n", probe::CompilerPid());
     std::fflush(stdout);
     DestroyWindow(window);
     UnregisterClassW(L"EarlyStart", instance);

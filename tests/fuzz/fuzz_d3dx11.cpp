@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     limits.timeoutMs = 2000;
     limits.cpuSeconds = 2;
     limits.memoryBytes = 512ull << 20;
-    d3dx11::SetCompilerLimits(limits);
+    probe::SetCompilerLimits(limits);
     return 0;
 }
 

@@ -174,7 +174,7 @@ extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
     SDL_GLContext gl = TakeContext(window, &robust);
     if (gl == nullptr)
         return E_FAIL;
-    const char* renderer = gfx::probe_state::PretendedRenderer();
+    const char* renderer = probe::hooks::RendererName();
     if (renderer == nullptr)
         renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!DriverTypeFits(DriverType, gfx::TierOfRenderer(renderer))) {

@@ -15,7 +15,6 @@ namespace gfx {
 namespace {
 
 uint64_t serialCounter = 0;
-Device* firstDevice = nullptr;
 
 bool Contains(const char* text, const char* part) {
     return std::strstr(text, part) != nullptr;
@@ -72,29 +71,17 @@ Device::Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bo
     glCreateVertexArrays(1, &emptyVertexArray);
     glBindVertexArray(emptyVertexArray);
     immediate_ = new DeviceContext(this);
-    next_ = firstDevice;
-    if (next_ != nullptr)
-        next_->prev_ = this;
-    firstDevice = this;
+    probe::hooks::DeviceCreated(this);
 }
 
 Device::~Device() {
+    probe::hooks::DeviceDestroyed(this);
     MakeCurrent();
     delete immediate_;
-    if (prev_ != nullptr)
-        prev_->next_ = next_;
-    else
-        firstDevice = next_;
-    if (next_ != nullptr)
-        next_->prev_ = prev_;
     if (SDL_GL_GetCurrentContext() == gl_)
         SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(gl_);
     probe::hooks::ObjectDestroyed();
-}
-
-Device* Device::First() {
-    return firstDevice;
 }
 
 HRESULT Device::QueryInterface(REFIID riid, void** object) {
@@ -117,10 +104,7 @@ void Device::PollReset() {
     if (lost())
         return;
     GLenum status = GL_NO_ERROR;
-    if (probe_state::injectedResetStatus != GL_NO_ERROR) {
-        status = probe_state::injectedResetStatus;
-        probe_state::injectedResetStatus = GL_NO_ERROR;
-    } else if (robust_) {
+    if (!probe::hooks::TakeResetStatus(&status) && robust_) {
         MakeCurrent();
         status = glGetGraphicsResetStatus();
     }

@@ -71,7 +71,7 @@ class Device final : public com::Counted<ID3D11Device> {
     HRESULT removedReason() const { return removedReason_; }
     bool lost() const { return removedReason_ != S_OK; }
     void RecordLoss(HRESULT reason);
-    // Asks GL (or the probe) once whether the context was reset; records a loss.
+    // Asks GL (or a test's probe) once whether the context was reset; records a loss.
     void PollReset();
 
     D3D_FEATURE_LEVEL featureLevel() const { return featureLevel_; }
@@ -81,10 +81,6 @@ class Device final : public com::Counted<ID3D11Device> {
     // The immediate context, which owns what GL has now; it lives as long
     // as the device.
     DeviceContext* immediate() const { return immediate_; }
-
-    // Every live device, for the probe.
-    static Device* First();
-    Device* next() const { return next_; }
 
   private:
     ~Device() override;
@@ -96,17 +92,6 @@ class Device final : public com::Counted<ID3D11Device> {
     bool polygonOffsetClamp_ = false;
     HRESULT removedReason_ = S_OK;
     DeviceContext* immediate_ = nullptr; // owned
-    Device* prev_ = nullptr;
-    Device* next_ = nullptr;
 };
-
-// The probe's side of device loss, kept here so that the device need not know
-// the probe's state: a GL reset status to report at the next poll instead of
-// asking the driver (0 = ask the driver), and a renderer name that replaces
-// GL_RENDERER for the driver-type mapping (null = the real one).
-namespace probe_state {
-extern GLenum injectedResetStatus;
-const char* PretendedRenderer();
-} // namespace probe_state
 
 } // namespace gfx

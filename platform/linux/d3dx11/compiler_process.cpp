@@ -1,4 +1,5 @@
 #include "platform/linux/d3dx11/compiler_process.h"
+#include "platform/linux/probe/hooks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,7 +35,7 @@ struct CompilerState {
     pid_t pid = 0;
     pid_t owner = 0;
     int socket = -1;
-    CompilerLimits limits;
+    CompilerLimits limits; // the running child's
     bool atExit = false;
 };
 
@@ -73,6 +74,8 @@ int Reap(CompilerState& state, int graceMs) {
     int status = -1;
     const pid_t pid = state.pid;
     state.pid = 0;
+    if (pid > 0)
+        probe::hooks::CompilerStopped();
     if (state.socket >= 0) {
         close(state.socket);
         state.socket = -1;
@@ -105,6 +108,7 @@ void StopAtExit() {
 }
 
 bool Spawn(CompilerState& state, std::string* failure) {
+    state.limits = GetCompilerLimits();
     const std::string path = CompilerPath();
     if (path.empty() || access(path.c_str(), X_OK) != 0) {
         *failure = "the shader compiler " + (path.empty() ? std::string("korvex-shaderc") : path) +
@@ -188,6 +192,7 @@ bool Spawn(CompilerState& state, std::string* failure) {
     state.pid = pid;
     state.owner = getpid();
     state.socket = fds[0];
+    probe::hooks::CompilerStarted(int(pid));
     if (!state.atExit) {
         state.atExit = true;
         std::atexit(StopAtExit);
@@ -370,24 +375,10 @@ void StartCompiler() {
         Spawn(state, &failure);
 }
 
-void SetCompilerLimits(const CompilerLimits& limits) {
-    CompilerState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    if (state.owner == getpid())
-        Reap(state, 500);
-    state.limits = limits;
-}
-
 CompilerLimits GetCompilerLimits() {
-    CompilerState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.limits;
-}
-
-int CompilerPid() {
-    CompilerState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    return state.owner == getpid() ? state.pid : 0;
+    CompilerLimits limits;
+    probe::hooks::CompilerLimitsOverride(&limits);
+    return limits;
 }
 
 void StopCompiler() {

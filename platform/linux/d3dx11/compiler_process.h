@@ -44,14 +44,11 @@ void StartCompiler();
 // executable.
 std::string CompilerPath();
 
-// Test controls. New limits apply from the next child on, so setting them
-// stops the running child.
-void SetCompilerLimits(const CompilerLimits& limits);
+// The limits the next child runs under: the defaults, unless a test's probe
+// set its own.
 CompilerLimits GetCompilerLimits();
-// The running child's process id, or 0.
-int CompilerPid();
 // Ends the child (closing its socket, then killing it if it lingers) and reaps
-// it. Also runs at exit.
+// it, as happens at exit; the next compile starts a new one.
 void StopCompiler();
 
 } // namespace d3dx11

@@ -2,6 +2,7 @@
 
 #include "platform/linux/d3dx11/compiler_process.h"
 #include "platform/linux/d3dx11/whole_io.h"
+#include "platform/linux/probe/hooks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +14,6 @@
 #include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -33,17 +33,6 @@ constexpr const char kEntrySuffix[] = ".shader";
 constexpr const char kTempPrefix[] = ".tmp-";
 // A temporary file this old was left by a process that died while writing.
 constexpr time_t kStaleTempSeconds = 600;
-
-struct Settings {
-    std::mutex lock;
-    bool overridden = false;
-    std::string folder; // when overridden; "" is off
-};
-
-Settings& TheSettings() {
-    static Settings settings;
-    return settings;
-}
 
 bool Absolute(const char* path) {
     return path != nullptr && path[0] == '/';
@@ -256,23 +245,10 @@ void Prune(int folder) {
 } // namespace
 
 std::string ShaderCacheFolder() {
-    Settings& settings = TheSettings();
-    std::lock_guard<std::mutex> guard(settings.lock);
-    return settings.overridden ? settings.folder : DefaultFolder();
-}
-
-void SetShaderCacheFolder(const std::string& folder) {
-    Settings& settings = TheSettings();
-    std::lock_guard<std::mutex> guard(settings.lock);
-    settings.overridden = true;
-    settings.folder = folder;
-}
-
-void UseDefaultShaderCacheFolder() {
-    Settings& settings = TheSettings();
-    std::lock_guard<std::mutex> guard(settings.lock);
-    settings.overridden = false;
-    settings.folder.clear();
+    std::string folder;
+    if (probe::hooks::ShaderCacheFolderOverride(&folder))
+        return folder;
+    return DefaultFolder();
 }
 
 bool FindCompiled(const shaderc::Request& request, shaderc::Result* result) {

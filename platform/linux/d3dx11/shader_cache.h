@@ -31,13 +31,9 @@ bool FindCompiled(const shaderc::Request& request, shaderc::Result* result);
 // Keeps the result of a successful compile of `request`.
 void StoreCompiled(const shaderc::Request& request, const shaderc::Result& result);
 
-// The folder the cache uses now, or "" when it is off.
+// The folder the cache uses now, or "" when it is off. A test's probe may
+// choose another.
 std::string ShaderCacheFolder();
-
-// Test controls: a folder of the test's own instead of the default one (an
-// empty string turns the cache off), and back to the default.
-void SetShaderCacheFolder(const std::string& folder);
-void UseDefaultShaderCacheFolder();
 
 // At most this many entries are kept; the oldest go first.
 constexpr int kMaxCacheEntries = 256;

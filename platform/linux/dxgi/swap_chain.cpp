@@ -19,11 +19,6 @@ constexpr UINT kKnownFlags =
 constexpr UINT kPresentDoNotSequence = 0x2; // DXGI_PRESENT_DO_NOT_SEQUENCE
 constexpr UINT kPresentRestart = 0x4;       // DXGI_PRESENT_RESTART
 
-std::vector<SwapChain*>& Live() {
-    static std::vector<SwapChain*> live;
-    return live;
-}
-
 bool IsBackBufferFormat(int32_t format) {
     return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM;
 }
@@ -128,11 +123,11 @@ SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
     backBuffer_ = Texture2D::CreateBackBuffer(device, this, BackBufferDesc(desc_));
     // DXGI's window association: Alt+Enter toggles full screen.
     win32::SetAltEnterHandler(desc_.OutputWindow, &SwapChain::ToggleFullscreen, this);
-    Live().push_back(this);
+    ReportBackBuffer();
 }
 
 SwapChain::~SwapChain() {
-    Live().erase(std::find(Live().begin(), Live().end(), this));
+    probe::hooks::SwapChainDestroyed(this);
     win32::SetAltEnterHandler(desc_.OutputWindow, nullptr, nullptr);
     // The platform wants a swap chain windowed before its release; one that is
     // still full screen gives the window back here, but without a WM_SIZE from
@@ -146,8 +141,9 @@ SwapChain::~SwapChain() {
     backBuffer_->DestroyOwned();
 }
 
-SwapChain* SwapChain::Current() {
-    return Live().empty() ? nullptr : Live().back();
+void SwapChain::ReportBackBuffer() {
+    probe::hooks::BackBufferMade(this, device_, backBuffer_->name(), int(desc_.BufferDesc.Width),
+                                 int(desc_.BufferDesc.Height));
 }
 
 bool SwapChain::Answers(REFIID riid) const {
@@ -192,9 +188,9 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     // platform's blit model does.
     device->immediate()->PresentTexture(backBuffer_->name(), GLint(desc_.BufferDesc.Width),
                                         GLint(desc_.BufferDesc.Height), windowWidth, windowHeight);
-    probe_state::DrawnToWindow(windowWidth, windowHeight);
+    probe::hooks::DrawnToWindow(windowWidth, windowHeight);
     SDL_GL_SwapWindow(window);
-    probe_state::Presented(this);
+    probe::hooks::Presented(this);
     return S_OK;
 }
 
@@ -317,19 +313,8 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
     desc_.Flags = SwapChainFlags;
     device_->MakeCurrent();
     backBuffer_->ReplaceStorage(BackBufferDesc(desc_));
+    ReportBackBuffer();
     return S_OK;
-}
-
-bool SwapChain::ReadBackBuffer(int* width, int* height, std::vector<unsigned char>* rgba) {
-    if (device_->lost())
-        return false;
-    *width = int(desc_.BufferDesc.Width);
-    *height = int(desc_.BufferDesc.Height);
-    rgba->resize(size_t(*width) * size_t(*height) * 4);
-    device_->MakeCurrent();
-    glGetTextureImage(backBuffer_->name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(rgba->size()),
-                      rgba->data());
-    return true;
 }
 
 } // namespace gfx

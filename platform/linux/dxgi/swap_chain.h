@@ -8,8 +8,6 @@
 
 #include <epoxy/gl.h>
 
-#include <vector>
-
 struct SDL_Window;
 
 namespace gfx {
@@ -34,18 +32,14 @@ class SwapChain final : public Child<IDXGISwapChain> {
     HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT BufferCount, UINT Width, UINT Height,
                                             DXGI_FORMAT NewFormat, UINT SwapChainFlags) override;
 
-    // The back buffer as RGBA8, top row first, for the probe.
-    bool ReadBackBuffer(int* width, int* height, std::vector<unsigned char>* rgba);
-
-    // The most recently created live swap chain, for the probe.
-    static SwapChain* Current();
-
   protected:
     bool Answers(REFIID riid) const override;
 
   private:
     ~SwapChain() override;
     static void ToggleFullscreen(void* self);
+    // Tells a test's probe where the back buffer's pixels are now.
+    void ReportBackBuffer();
     bool Fullscreen() const;
     // Leaves full screen and gives the window back its windowed size.
     void LeaveFullscreen(SDL_Window* window);
@@ -57,13 +51,5 @@ class SwapChain final : public Child<IDXGISwapChain> {
     int windowedHeight_ = 0;
     int swapInterval_ = 0;
 };
-
-// The probe's side of presenting. While a test keeps presented frames, the
-// window framebuffer is read back once drawn (before the swap leaves it
-// undefined), and the back buffer once presented; Presented counts the frame.
-namespace probe_state {
-void DrawnToWindow(int windowWidth, int windowHeight);
-void Presented(SwapChain* swapChain);
-} // namespace probe_state
 
 } // namespace gfx

@@ -1,8 +1,23 @@
-// What the layer calls to report to the probe. Cheap when no test is looking:
-// each hook is one flag test before any work.
+// The one seam between the layer and the probe that tests steer it with: the
+// layer reports its calls and objects here and asks whether a call must fail.
+// Only the layer's test build (KORVEX_PROBE, which the *_probed libraries
+// set) has a probe behind it; in the program every hook is an inline no-op
+// that compiles to nothing. With a probe, each hook is one flag test before
+// any work while no test is looking.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+namespace gfx {
+class Device;
+class SwapChain;
+} // namespace gfx
+namespace d3dx11 {
+struct CompilerLimits;
+} // namespace d3dx11
+
+#ifdef KORVEX_PROBE
 
 namespace probe::hooks {
 
@@ -17,11 +32,37 @@ inline bool Fault(const char* name, int32_t* result) {
     return faultsArmed && TakeFault(name, result);
 }
 
+// Layer objects (COM objects and blobs) made and destroyed.
 void ObjectCreated();
 void ObjectDestroyed();
 
+// timeGetTime's and Sleep's stand-ins: true when the probe answered.
 bool ClockOverride(uint32_t* ms);
 bool SleepRecorded(uint32_t ms);
+
+// Live devices, so that the probe can lose them.
+void DeviceCreated(gfx::Device* device);
+void DeviceDestroyed(gfx::Device* device);
+// A GL reset status to report at this poll instead of asking the driver.
+bool TakeResetStatus(uint32_t* glStatus);
+// The renderer name that the driver-type mapping judges by, or null for GL_RENDERER.
+const char* RendererName();
+
+// A swap chain's back buffer, each time it gets new storage, and its end.
+void BackBufferMade(gfx::SwapChain* swapChain, gfx::Device* device, unsigned texture, int width,
+                    int height);
+void SwapChainDestroyed(gfx::SwapChain* swapChain);
+// A present: the window's framebuffer is drawn (before the swap leaves it
+// undefined), then the frame has been presented.
+void DrawnToWindow(int windowWidth, int windowHeight);
+void Presented(gfx::SwapChain* swapChain);
+
+// The compiler child's limits when a test set its own; its start and end.
+bool CompilerLimitsOverride(d3dx11::CompilerLimits* limits);
+void CompilerStarted(int pid);
+void CompilerStopped();
+// The shader cache's folder when a test chose one ("" is off).
+bool ShaderCacheFolderOverride(std::string* folder);
 
 } // namespace probe::hooks
 
@@ -31,3 +72,58 @@ bool SleepRecorded(uint32_t ms);
         if (probe::hooks::tracing)                                                                 \
             probe::hooks::Record(name, __VA_ARGS__);                                               \
     } while (0)
+
+#else // the program: no probe
+
+// NOTE: always inlined, so that not even an out-of-line copy of a hook
+// reaches an unoptimised program.
+#define PROBE_NO_HOOK inline __attribute__((always_inline))
+
+namespace probe::hooks {
+
+PROBE_NO_HOOK bool Fault(const char*, int32_t*) {
+    return false;
+}
+PROBE_NO_HOOK void ObjectCreated() {}
+PROBE_NO_HOOK void ObjectDestroyed() {}
+PROBE_NO_HOOK bool ClockOverride(uint32_t*) {
+    return false;
+}
+PROBE_NO_HOOK bool SleepRecorded(uint32_t) {
+    return false;
+}
+PROBE_NO_HOOK void DeviceCreated(gfx::Device*) {}
+PROBE_NO_HOOK void DeviceDestroyed(gfx::Device*) {}
+PROBE_NO_HOOK bool TakeResetStatus(uint32_t*) {
+    return false;
+}
+PROBE_NO_HOOK const char* RendererName() {
+    return nullptr;
+}
+PROBE_NO_HOOK void BackBufferMade(gfx::SwapChain*, gfx::Device*, unsigned, int, int) {}
+PROBE_NO_HOOK void SwapChainDestroyed(gfx::SwapChain*) {}
+PROBE_NO_HOOK void DrawnToWindow(int, int) {}
+PROBE_NO_HOOK void Presented(gfx::SwapChain*) {}
+PROBE_NO_HOOK bool CompilerLimitsOverride(d3dx11::CompilerLimits*) {
+    return false;
+}
+PROBE_NO_HOOK void CompilerStarted(int) {}
+PROBE_NO_HOOK void CompilerStopped() {}
+PROBE_NO_HOOK bool ShaderCacheFolderOverride(std::string*) {
+    return false;
+}
+
+} // namespace probe::hooks
+
+#undef PROBE_NO_HOOK
+
+namespace probe::hooks {
+// Declared only: the trace's arguments stand in an unevaluated operand, so
+// that nothing runs for them, yet what was kept just for the trace counts
+// as used.
+template <typename... Args> int Unused(const Args&...);
+} // namespace probe::hooks
+
+#define PROBE_TRACE(name, ...) static_cast<void>(sizeof(probe::hooks::Unused(name, __VA_ARGS__)))
+
+#endif

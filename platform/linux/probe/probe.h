@@ -1,7 +1,8 @@
 // The layer's test controls. Tests use them to see and steer what the program
 // cannot show: the calls made, injected failures, the clock, window and input
-// events, device losses, live objects and the pictures drawn. The program
-// itself never includes this header.
+// events, device losses, live objects, the pictures drawn and the shader
+// compiler. They act on the layer's test build (the *_probed libraries,
+// through hooks.h); the program neither includes this header nor links them.
 #pragma once
 
 #include <cstdint>
@@ -59,3 +60,4 @@ void Reset();
 
 #include "platform/linux/probe/probe_window.h"
 #include "platform/linux/probe/probe_gpu.h"
+#include "platform/linux/probe/probe_d3dx11.h"
