@@ -600,7 +600,10 @@ TEST_F(d3d11Objects, MapTakesDynamicBuffersWithDiscardOnly) {
             EXPECT_EQ(context->Map(dynamic, 0, D3D11_MAP_WRITE_DISCARD, 0, &again), E_INVALIDARG);
             context->Unmap(dynamic, 0);
         } else {
+            // The pointer is cleared; the pitches are left as they were.
             EXPECT_EQ(mapped.pData, nullptr);
+            EXPECT_EQ(mapped.RowPitch, 7u);
+            EXPECT_EQ(mapped.DepthPitch, 7u);
         }
     }
     EXPECT_EQ(context->Map(dynamic, 0, D3D11_MAP_WRITE_DISCARD, 0, nullptr), E_INVALIDARG);

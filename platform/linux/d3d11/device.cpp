@@ -88,9 +88,12 @@ HRESULT Device::QueryInterface(REFIID riid, void** object) {
     if (object == nullptr)
         return E_POINTER;
     *object = nullptr;
-    if (!IsOneOf(riid, {&IID_ID3D11Device, &IID_IUnknown}))
+    if (riid == IID_IDXGIObject)
+        *object = static_cast<IDXGIObject*>(&dxgi_);
+    else if (IsOneOf(riid, {&IID_ID3D11Device, &IID_IUnknown}))
+        *object = static_cast<ID3D11Device*>(this);
+    else
         return E_NOINTERFACE;
-    *object = static_cast<ID3D11Device*>(this);
     AddRef();
     return S_OK;
 }

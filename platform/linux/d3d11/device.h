@@ -83,7 +83,22 @@ class Device final : public com::Counted<ID3D11Device> {
     DeviceContext* immediate() const { return immediate_; }
 
   private:
+    // The device's DXGI face (on the platform, IDXGIDevice, of which only its
+    // base IDXGIObject is declared here): the same object, so its counting
+    // and interfaces are the device's.
+    struct DxgiFace final : IDXGIObject {
+        explicit DxgiFace(Device* device) : device(device) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+            return device->QueryInterface(riid, object);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return device->AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return device->Release(); }
+        Device* const device;
+    };
+
     ~Device() override;
+
+    DxgiFace dxgi_{this};
 
     SDL_Window* const window_;
     SDL_GLContext const gl_;

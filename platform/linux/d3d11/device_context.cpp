@@ -574,8 +574,9 @@ HRESULT DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MA
                            UINT MapFlags, D3D11_MAPPED_SUBRESOURCE* pMappedResource) {
     PROBE_TRACE("Map", "%p, %u, %d, 0x%x, %p", static_cast<void*>(pResource), Subresource,
                 int(MapType), MapFlags, static_cast<void*>(pMappedResource));
+    // The platform: a failed Map clears the pointer and leaves the pitches.
     if (pMappedResource != nullptr)
-        *pMappedResource = D3D11_MAPPED_SUBRESOURCE{nullptr, 0, 0};
+        pMappedResource->pData = nullptr;
     HRESULT hr = S_OK;
     if (probe::hooks::Fault("Map", &hr))
         return hr;
