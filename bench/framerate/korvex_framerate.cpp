@@ -12,7 +12,11 @@
 //
 // NOTE: the frames are seen through SDL_GL_SwapWindow, wrapped at link time
 // (-Wl,--wrap), so that nothing of the probe's fault machinery is armed while
-// frames are timed: the layer runs exactly as in the program.
+// frames are timed: the layer runs exactly as in the program. On SDL's
+// offscreen driver the wrapper finishes each frame (glFinish), as the peers
+// do, because a swap there does not wait for the drawing; and there the
+// window is made at the asked size from the start (SDL_CreateWindow wrapped
+// too), because that driver's GL surface keeps the size it was made with.
 #include "bench/framerate/options.h"
 #include "app/app_state.h"
 #include "platform/linux/probe/probe.h"
@@ -29,6 +33,8 @@
 #include <unistd.h>
 
 extern "C" void __real_SDL_GL_SwapWindow(SDL_Window* window);
+extern "C" SDL_Window* __real_SDL_CreateWindow(const char* title, int x, int y, int w, int h,
+                                               Uint32 flags);
 
 namespace {
 
@@ -48,6 +54,8 @@ struct Run {
     framerate::TimedFrames* timed = nullptr;
     bool wrongSize = false;
     bool pictureWritten = false;
+    bool startsAtSize = false; // offscreen: made at the asked size; each frame finished
+    void (*finish)() = nullptr;
 } run;
 
 // The program's back buffer and the window both have the size asked for.
@@ -79,7 +87,8 @@ void FramePresented(SDL_Window* window) {
     case Phase::kWarmup:
         if (run.frames == 1) {
             run.start = now;
-            if (run.options.width != kStartWidth || run.options.height != kStartHeight)
+            if (!run.startsAtSize &&
+                (run.options.width != kStartWidth || run.options.height != kStartHeight))
                 probe::ResizeWindow(app.window, run.options.width, run.options.height);
             if (!run.options.depth)
                 probe::PressKey(app.window, VK_F2);
@@ -119,8 +128,23 @@ void Watchdog(int) {
 
 } // namespace
 
+extern "C" SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, int w, int h,
+                                               Uint32 flags) {
+    run.startsAtSize = framerate::FinishesEachFrame(SDL_GetCurrentVideoDriver());
+    if (run.startsAtSize) {
+        w = run.options.width;
+        h = run.options.height;
+    }
+    return __real_SDL_CreateWindow(title, x, y, w, h, flags);
+}
+
 extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
     __real_SDL_GL_SwapWindow(window);
+    if (run.startsAtSize) {
+        if (run.finish == nullptr)
+            run.finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+        run.finish();
+    }
     FramePresented(window);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ constexpr int kStartHeight = 480;
 // The clock, in ms, of the frame that --picture writes.
 constexpr uint32_t kPictureClockMs = 1234;
 
+// The peers: the plain program drawing straight into the window's default
+// framebuffer, the same program going through an offscreen framebuffer and a
+// copy (the layer's shape), and the floor, which only clears and swaps.
+enum class Peer { kDirect, kCopy, kFloor };
+
 struct Options {
     int width = kStartWidth;
     int height = kStartHeight;
@@ -24,11 +30,29 @@ struct Options {
     double seconds = 3.0;
     const char* picture = nullptr; // write one frame at a fixed time and stop
     bool depth = true;             // --depth 0: F2 at the first frame, as a user switches it off
+    Peer peer = Peer::kDirect;
+    const char* glsl = nullptr;      // the peer: read the GLSL from this folder
+    const char* writeGlsl = nullptr; // the peer: write the GLSL to this folder and stop
 };
 
-// Pairs of "--name value". --depth only where `acceptDepth`: the peer always
-// draws with depth buffering.
-inline bool ParseOptions(int argc, char** argv, bool acceptDepth, Options* options) {
+inline bool ParsePeer(const std::string& name, Peer* peer) {
+    const struct {
+        const char* name;
+        Peer peer;
+    } peers[] = {{"direct", Peer::kDirect}, {"copy", Peer::kCopy}, {"floor", Peer::kFloor}};
+    for (const auto& known : peers) {
+        if (name == known.name) {
+            *peer = known.peer;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Pairs of "--name value". --depth only for the program (`isProgram`): the
+// peers always draw with depth buffering; --peer and the GLSL folders only
+// for the peers.
+inline bool ParseOptions(int argc, char** argv, bool isProgram, Options* options) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const char* value = argv[i + 1];
@@ -42,12 +66,24 @@ inline bool ParseOptions(int argc, char** argv, bool acceptDepth, Options* optio
             options->seconds = std::atof(value);
         else if (name == "--picture")
             options->picture = value;
-        else if (name == "--depth" && acceptDepth)
+        else if (name == "--depth" && isProgram)
             options->depth = std::atoi(value) != 0;
+        else if (name == "--peer" && !isProgram && ParsePeer(value, &options->peer))
+            continue;
+        else if (name == "--glsl" && !isProgram)
+            options->glsl = value;
+        else if (name == "--write-glsl" && !isProgram)
+            options->writeGlsl = value;
         else
             return false;
     }
     return argc % 2 == 1 && options->width > 0 && options->height > 0 && options->seconds > 0;
+}
+
+// Offscreen, a swap does not wait for the frame to be drawn, so frames are
+// counted only once finished; a window's swap waits by itself.
+inline bool FinishesEachFrame(const char* videoDriver) {
+    return videoDriver != nullptr && std::strcmp(videoDriver, "offscreen") == 0;
 }
 
 inline double Now() {
