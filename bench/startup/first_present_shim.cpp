@@ -1,4 +1,5 @@
-// libkorvex_startup_shim.so: loaded into the real korvex binary with
+// libkorvex_startup_shim.so: loaded into the real korvex binary (or the
+// plain peer) with
 // LD_PRELOAD by startup_launch, it stamps the milestones of start-up that
 // show from outside the program, each a call into SDL or libc, and ends the
 // program after its first presented frame with Esc, sent as SDL key events
@@ -8,7 +9,7 @@
 // is done), sdl_init_begin, sdl_init_end, window_created, gl_context_begin
 // and gl_context_end (the first context's start, the last one's end),
 // compiler_spawn (korvex-shaderc started), first_present (the first
-// SDL_GL_SwapWindow has returned).
+// SDL_GL_SwapWindow has returned and the frame is finished: glFinish).
 #include "stamps.h"
 
 #include <SDL2/SDL.h>
@@ -98,6 +99,12 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
     static const Swap next = Next<Swap>("SDL_GL_SwapWindow");
     next(window);
     if (!presented) {
+        // Finished, since an offscreen swap does not wait for the drawing.
+        using GetProcAddress = void* (*)(const char*);
+        static const GetProcAddress lookUp = Next<GetProcAddress>("SDL_GL_GetProcAddress");
+        const auto finish = reinterpret_cast<void (*)()>(lookUp("glFinish"));
+        if (finish != nullptr)
+            finish();
         presented = true;
         startup::Stamp(channel, "first_present", startup::NowNs());
         PressEscape(window);

@@ -24,6 +24,7 @@
 //   state_objects      constant buffer, blend, rasterizer, depth-stencil state
 //   back_buffer        render-target view, depth buffer and view, viewport
 //   first_frame        from the loop's first PeekMessageW to the first swap's end
+//                      and the frame finished (glFinish)
 // With KORVEX_STARTUP_CALLS=1 it also lists every traced call up to then on
 // stderr, with its time since main.
 #include "stamps.h"
@@ -112,8 +113,11 @@ extern "C" SDL_GLContext __wrap_SDL_GL_CreateContext(SDL_Window* window) {
 
 extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
     __real_SDL_GL_SwapWindow(window);
-    if (seen.firstSwapEnd == 0)
+    if (seen.firstSwapEnd == 0) {
+        // Finished, since an offscreen swap does not wait for the drawing.
+        reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"))();
         seen.firstSwapEnd = startup::NowNs();
+    }
 }
 
 int main() {
