@@ -113,9 +113,18 @@ Compiled ReadSource(const std::string& path, const std::string& shown, std::stri
                            "the file is too large (" + std::to_string(info.st_size) +
                                " bytes; the limit is " + std::to_string(kMaxSourceSize) + ")");
     } else {
-        // One byte more than allowed shows a file that grew since fstat.
-        source->resize(kMaxSourceSize + 1);
-        const ssize_t got = shaderc::ReadUpTo(fd, &(*source)[0], source->size());
+        // Room for one byte more than fstat said, which shows a file that
+        // grew since; only then room up to one byte past the limit. Not the
+        // whole limit at once: zeroing that costs more than the rest of a
+        // cached compile.
+        source->resize(static_cast<size_t>(info.st_size) + 1);
+        ssize_t got = shaderc::ReadUpTo(fd, &(*source)[0], source->size());
+        if (got == static_cast<ssize_t>(source->size())) {
+            source->resize(kMaxSourceSize + 1);
+            const ssize_t more =
+                shaderc::ReadUpTo(fd, &(*source)[size_t(got)], source->size() - size_t(got));
+            got = more < 0 ? -1 : got + more;
+        }
         const size_t size = got < 0 ? 0 : static_cast<size_t>(got);
         if (got < 0)
             compiled = Failure(E_FAIL, shown,
