@@ -208,7 +208,9 @@ void MakeOffscreenTargets(Targets* targets) {
     glTextureStorage2D(targets->depth, 1, GL_DEPTH_COMPONENT32F, targets->width, targets->height);
     glNamedFramebufferTexture(targets->framebuffer, GL_COLOR_ATTACHMENT0, targets->colour, 0);
     glNamedFramebufferTexture(targets->framebuffer, GL_DEPTH_ATTACHMENT, targets->depth, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, targets->framebuffer);
+    // NOTE: for drawing only. With the object bound for reading too, Mesa
+    // draws it upside down after the window has been resized.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets->framebuffer);
 }
 
 void Resize(const Options& options, Targets* targets, int width, int height) {
@@ -240,7 +242,6 @@ void ReadPicture(const Targets& targets, std::vector<uint8_t>* rgba) {
     const size_t row = size_t(targets.width) * 4;
     std::vector<uint8_t> bottomFirst(row * size_t(targets.height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadnPixels(0, 0, targets.width, targets.height, GL_RGBA, GL_UNSIGNED_BYTE,
                   GLsizei(bottomFirst.size()), bottomFirst.data());
     rgba->resize(bottomFirst.size());
