@@ -37,8 +37,7 @@ bool IsBufferCount(UINT count, DXGI_SWAP_EFFECT effect) {
 void ResolveSize(HWND window, UINT* width, UINT* height) {
     int clientWidth = 0;
     int clientHeight = 0;
-    if (SDL_Window* sdl = win32::SdlWindowOf(window))
-        SDL_GetWindowSize(sdl, &clientWidth, &clientHeight);
+    win32::GetClientSize(window, &clientWidth, &clientHeight);
     if (*width == 0)
         *width = UINT(std::max(clientWidth, 1));
     if (*height == 0)
@@ -133,10 +132,8 @@ SwapChain::~SwapChain() {
     // still full screen gives the window back here, but without a WM_SIZE from
     // inside: the window procedure must not meet a swap chain being destroyed.
     // The size change reaches it later, as an ordinary event.
-    if (SDL_Window* window = win32::SdlWindowOf(desc_.OutputWindow)) {
-        if (Fullscreen())
-            LeaveFullscreen(window);
-    }
+    if (Fullscreen())
+        LeaveFullscreen();
     device_->MakeCurrent();
     backBuffer_->DestroyOwned();
 }
@@ -211,21 +208,12 @@ HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {
 }
 
 bool SwapChain::Fullscreen() const {
-    SDL_Window* window = win32::SdlWindowOf(desc_.OutputWindow);
-    return fullscreen_ && window != nullptr &&
-           (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    return fullscreen_ && win32::IsFullscreen(desc_.OutputWindow);
 }
 
-void SwapChain::LeaveFullscreen(SDL_Window* window) {
-    SDL_SetWindowFullscreen(window, 0);
+void SwapChain::LeaveFullscreen() {
+    win32::LeaveFullscreen(desc_.OutputWindow);
     fullscreen_ = false;
-    // Windows gives the window back its windowed size; SDL's offscreen
-    // driver keeps the full-screen size, so restore it.
-    int width = 0;
-    int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
-    if (windowedWidth_ > 0 && (width != windowedWidth_ || height != windowedHeight_))
-        SDL_SetWindowSize(window, windowedWidth_, windowedHeight_);
 }
 
 HRESULT SwapChain::SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) {
@@ -242,16 +230,14 @@ HRESULT SwapChain::SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) {
         return S_OK;
     // A destroyed window cannot go full screen (one that was full screen is
     // windowed again, which the check above answers).
-    SDL_Window* window = win32::SdlWindowOf(hwnd);
-    if (window == nullptr)
+    if (win32::SdlWindowOf(hwnd) == nullptr)
         return DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
     if (want) {
-        SDL_GetWindowSize(window, &windowedWidth_, &windowedHeight_);
-        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        if (!win32::EnterFullscreen(hwnd))
             return DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
         fullscreen_ = true;
     } else {
-        LeaveFullscreen(window);
+        LeaveFullscreen();
     }
     // Windows sends WM_SIZE from inside SetFullscreenState; the window
     // procedure may resize this swap chain's buffers before the call returns.

@@ -8,8 +8,6 @@
 
 #include <epoxy/gl.h>
 
-struct SDL_Window;
-
 namespace gfx {
 
 class Texture2D;
@@ -41,14 +39,12 @@ class SwapChain final : public Child<IDXGISwapChain> {
     // Tells a test's probe where the back buffer's pixels are now.
     void ReportBackBuffer();
     bool Fullscreen() const;
-    // Leaves full screen and gives the window back its windowed size.
-    void LeaveFullscreen(SDL_Window* window);
+    // Leaves full screen; the window gets its windowed size back.
+    void LeaveFullscreen();
 
     DXGI_SWAP_CHAIN_DESC desc_;
     Texture2D* backBuffer_ = nullptr; // owned; counted references keep this swap chain alive
     bool fullscreen_ = false;
-    int windowedWidth_ = 0;
-    int windowedHeight_ = 0;
     int swapInterval_ = 0;
 };
 

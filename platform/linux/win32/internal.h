@@ -41,6 +41,8 @@ struct WindowRecord {
     int sentHeight;
     void (*altEnter)(void* user);
     void* altEnterUser;
+    int windowedWidth; // the client size before full screen, 0 if never
+    int windowedHeight;
 };
 
 extern ClassRecord classes[kMaxClasses];

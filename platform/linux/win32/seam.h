@@ -1,6 +1,6 @@
 // What the graphics half of the layer needs from the windowing half: the SDL
-// window behind a handle, its visibility, synchronous size messages and the
-// Alt+Enter association. Internal to the layer.
+// window behind a handle, its visibility and size, full screen, synchronous
+// size messages and the Alt+Enter association. Internal to the layer.
 #pragma once
 
 #include "platform/linux/include/win32.h"
@@ -14,6 +14,18 @@ SDL_Window* SdlWindowOf(HWND window);
 
 // Minimised or hidden: what makes a present occluded.
 bool IsWindowOccluded(HWND window);
+
+// The client area's size in pixels as the window has it, minimised or not
+// (GetClientRect answers 0 x 0 while minimised); 0 x 0 for a dead handle.
+void GetClientSize(HWND window, int* width, int* height);
+
+// Full screen on the window's display, for DXGI's full-screen state. Going
+// full screen keeps the windowed client size, and leaving gives it back, as
+// on Windows. EnterFullscreen is false for a dead handle or when the display
+// refuses.
+bool EnterFullscreen(HWND window);
+void LeaveFullscreen(HWND window);
+bool IsFullscreen(HWND window);
 
 // Sends WM_SIZE to the window procedure now, from inside the caller, if the
 // client size or the minimised/maximised state changed since the last WM_SIZE.

@@ -405,6 +405,40 @@ void SetAltEnterHandler(HWND window, void (*toggle)(void* user), void* user) {
     record->altEnterUser = toggle ? user : nullptr;
 }
 
+void GetClientSize(HWND window, int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    if (SDL_Window* sdl = SdlWindowOf(window))
+        SDL_GetWindowSize(sdl, width, height);
+}
+
+bool EnterFullscreen(HWND window) {
+    detail::WindowRecord* record = detail::WindowOf(window);
+    if (record == nullptr)
+        return false;
+    SDL_GetWindowSize(record->sdl, &record->windowedWidth, &record->windowedHeight);
+    return SDL_SetWindowFullscreen(record->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+void LeaveFullscreen(HWND window) {
+    detail::WindowRecord* record = detail::WindowOf(window);
+    if (record == nullptr)
+        return;
+    SDL_SetWindowFullscreen(record->sdl, 0);
+    // SDL's offscreen driver keeps the full-screen size.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(record->sdl, &width, &height);
+    if (record->windowedWidth > 0 &&
+        (width != record->windowedWidth || height != record->windowedHeight))
+        SDL_SetWindowSize(record->sdl, record->windowedWidth, record->windowedHeight);
+}
+
+bool IsFullscreen(HWND window) {
+    SDL_Window* sdl = SdlWindowOf(window);
+    return sdl != nullptr && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 } // namespace win32
 
 extern "C" {
