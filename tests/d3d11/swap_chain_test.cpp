@@ -323,31 +323,62 @@ TEST_F(d3d11SwapChain, BoundStatesHoldAcrossAPresent) {
     }
 }
 
-// Minimised or hidden, the window is occluded: Present presents nothing and
-// says so, and a test present answers the same without presenting.
+bool HideByTheProgram(HWND window) {
+    ShowWindow(window, SW_HIDE);
+    return true;
+}
+
+bool ShowByTheProgram(HWND window) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    return true;
+}
+
+// Minimised or unmapped by the window manager, the window is occluded:
+// Present presents nothing and says so, and a test present answers the same.
+// A window the program hid itself is presented to, as on the platform.
 TEST_F(d3d11SwapChain, PresentWhileOccluded) {
     CreateDeviceAndTarget();
     struct Case {
         const char* name;
-        bool (*occlude)(HWND);
+        bool (*hide)(HWND);
+        bool (*show)(HWND);
+        HRESULT expected;
     };
-    for (const Case& c :
-         {Case{"minimised", probe::MinimizeWindow}, Case{"hidden", probe::HideWindow}}) {
+    const Case cases[] = {
+        {"minimised", probe::MinimizeWindow, probe::RestoreWindow, DXGI_STATUS_OCCLUDED},
+        {"unmapped", probe::HideWindow, probe::RestoreWindow, DXGI_STATUS_OCCLUDED},
+        {"hidden by the program", HideByTheProgram, ShowByTheProgram, S_OK},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_TEST), S_OK);
-        ASSERT_TRUE(c.occlude(window));
+        ASSERT_TRUE(c.hide(window));
         Pump();
         const unsigned before = probe::PresentCount();
-        EXPECT_EQ(swapChain->Present(0, 0), DXGI_STATUS_OCCLUDED);
-        EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_TEST), DXGI_STATUS_OCCLUDED);
+        EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_TEST), c.expected);
         EXPECT_EQ(probe::PresentCount(), before);
-        ASSERT_TRUE(probe::RestoreWindow(window));
+        EXPECT_EQ(swapChain->Present(0, 0), c.expected);
+        const unsigned presented = c.expected == S_OK ? 1 : 0;
+        EXPECT_EQ(probe::PresentCount(), before + presented);
+        ASSERT_TRUE(c.show(window));
         Pump();
         EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_TEST), S_OK);
-        EXPECT_EQ(probe::PresentCount(), before);
         EXPECT_EQ(swapChain->Present(0, 0), S_OK);
-        EXPECT_EQ(probe::PresentCount(), before + 1);
+        EXPECT_EQ(probe::PresentCount(), before + presented + 1);
     }
+}
+
+// A window that was never shown is not occluded either: the platform presents.
+TEST_F(d3d11SwapChain, PresentToANeverShownWindow) {
+    window =
+        CreateWindowExW(0, L"KorvexGfxTest", L"never shown", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    CreateDeviceAndTarget();
+    Pump();
+    EXPECT_EQ(swapChain->Present(0, DXGI_PRESENT_TEST), S_OK);
+    EXPECT_EQ(swapChain->Present(0, 0), S_OK);
+    EXPECT_EQ(probe::PresentCount(), 1u);
 }
 
 // Windows sends WM_SIZE from inside SetFullscreenState: the program's resize

@@ -87,7 +87,8 @@ TEST_F(win32Windows, CreateSendsNcCreateThenCreateAndMakesAHiddenGlWindow) {
     EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
     EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Korvex \xc3\xbc\xe2\x9c\x93 \xf0\x9f\x98\x80");
-    EXPECT_TRUE(win32::IsWindowOccluded(hwnd));
+    // Never shown is not occluded: the platform presents to such a window.
+    EXPECT_FALSE(win32::IsWindowOccluded(hwnd));
 }
 
 TEST_F(win32Windows, VisibleStyleShowsAtCreation) {
@@ -223,8 +224,9 @@ TEST_F(win32Windows, ShowCommandsChangeStateAndSize) {
          false},
         {SW_MINIMIZE, TRUE, {WM_SIZE}, SIZE_MINIMIZED, 0, true},
         {SW_RESTORE, TRUE, {WM_SIZE}, SIZE_RESTORED, MAKELPARAM(640, 480), false},
-        {SW_HIDE, TRUE, {WM_SHOWWINDOW}, 0, 0, true},
-        {SW_HIDE, FALSE, {}, 0, 0, true},
+        // Hidden by the program is not occluded, as on the platform.
+        {SW_HIDE, TRUE, {WM_SHOWWINDOW}, 0, 0, false},
+        {SW_HIDE, FALSE, {}, 0, 0, false},
         {SW_SHOW, FALSE, {WM_SHOWWINDOW}, 0, 0, false},
         {SW_SHOWMINIMIZED, TRUE, {WM_SIZE}, SIZE_MINIMIZED, 0, true},
         {SW_SHOWDEFAULT, TRUE, {WM_SIZE}, SIZE_RESTORED, MAKELPARAM(640, 480), false},

@@ -1,6 +1,8 @@
 // Real input on a real X server (Xvfb, with openbox as the window manager),
 // driven from outside with xdotool: keys, auto-repeat, resizing, minimising
-// and the close button reach the window procedure as they do on Windows.
+// and the close button reach the window procedure as they do on Windows, and
+// a window that cannot be seen (minimised, covered, on another workspace)
+// is occluded.
 // Run through scripts/with-xvfb with SDL_VIDEODRIVER=x11.
 #include "tests/win32/fixture.h"
 
@@ -121,6 +123,46 @@ TEST_F(win32Xvfb, MinimisingOccludesAndRestoringResizesBack) {
     received.clear();
     Run("xdotool windowactivate --sync " + xid);
     ASSERT_TRUE(PumpUntil([&] { return SawSize(SIZE_RESTORED, MAKELPARAM(640, 480)); }));
+    ASSERT_TRUE(PumpUntil([&] { return !win32::IsWindowOccluded(hwnd); }));
+}
+
+// Fully covered by another window is occluded; partly covered is not.
+TEST_F(win32Xvfb, CoveringOccludesAndUncoveringShows) {
+    HWND cover = MakeWindow(L"Korvex cover");
+    ShowWindow(cover, SW_SHOWNORMAL);
+    const std::string coverId =
+        Run("xdotool search --sync --onlyvisible --name '^Korvex cover$' | head -n 1");
+    ASSERT_FALSE(coverId.empty());
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(win32::SdlWindowOf(hwnd), &x, &y);
+    struct Step {
+        const char* what;
+        int left; // of the cover's client area, from the covered one's
+        bool occluded;
+    };
+    // Each step changes the state, so that each wait sees the new one.
+    const Step steps[] = {
+        {"covered", -50, true},
+        {"half covered", 320, false},
+        {"covered again", -50, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // 100 pixels wider and taller than the covered client area, centred on it.
+        Run("xdotool windowsize --sync " + coverId + " 740 580 windowmove --sync " + coverId + " " +
+            std::to_string(x + step.left) + " " + std::to_string(y - 50) + " windowraise " +
+            coverId);
+        ASSERT_TRUE(PumpUntil([&] { return win32::IsWindowOccluded(hwnd) == step.occluded; }));
+    }
+    DestroyWindow(cover);
+    ASSERT_TRUE(PumpUntil([&] { return !win32::IsWindowOccluded(hwnd); }));
+}
+
+// The window manager unmaps the windows of the other workspaces.
+TEST_F(win32Xvfb, AnotherWorkspaceOccludes) {
+    Run("xdotool set_desktop 1");
+    ASSERT_TRUE(PumpUntil([&] { return win32::IsWindowOccluded(hwnd); }));
+    Run("xdotool set_desktop 0");
     ASSERT_TRUE(PumpUntil([&] { return !win32::IsWindowOccluded(hwnd); }));
 }
 

@@ -162,7 +162,8 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     // GetDeviceRemovedReason tells why.
     if (device->lost())
         return DXGI_ERROR_DEVICE_REMOVED;
-    // A minimised or hidden window is occluded: nothing is presented.
+    // A minimised, unmapped or fully covered window is occluded: nothing is
+    // presented. One the program hid itself is presented to, as on the platform.
     if (win32::IsWindowOccluded(desc_.OutputWindow))
         return DXGI_STATUS_OCCLUDED;
     // A test present presents nothing and answers what a real one would.

@@ -32,10 +32,12 @@ struct WindowRecord {
     WNDPROC proc;
     SDL_Window* sdl;
     uint32_t sdlId;
-    bool visible;   // WS_VISIBLE: what ShowWindow last made of it
-    bool mapped;    // on screen, as far as the driver has told
-    bool minimized; // iconic
-    bool sizeSent;  // the last WM_SIZE sent, for deduplication
+    bool visible;            // WS_VISIBLE: what ShowWindow last made of it
+    bool mapped;             // on screen, as far as the driver has told
+    bool minimized;          // iconic
+    bool obscured;           // fully covered by other windows, as the X server last told
+    unsigned long x11Window; // the X11 window whose visibility events count, or 0
+    bool sizeSent;           // the last WM_SIZE sent, for deduplication
     WPARAM sentKind;
     int sentWidth;
     int sentHeight;
@@ -73,6 +75,11 @@ uint32_t Milliseconds();
 // Moves SDL's pending events into messages: window events reach the window
 // procedure at once (as sent messages), keys join the input queue.
 void PumpSdlEvents();
+// Asks the X server for the visibility events of a new window's X11 window;
+// nothing on other drivers.
+void WatchVisibility(WindowRecord& record);
+// Notes a visibility event among SDL's raw system events.
+void NoteSystemEvent(const SDL_SysWMEvent& event);
 // Drops queued messages of a window that is going away.
 void DropMessagesFor(HWND window);
 

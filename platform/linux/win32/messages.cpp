@@ -160,6 +160,9 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_KEYUP:
         QueueKey(event.key);
         break;
+    case SDL_SYSWMEVENT:
+        win32::detail::NoteSystemEvent(event.syswm);
+        break;
     default:
         break;
     }

@@ -12,7 +12,10 @@ namespace win32 {
 // The SDL window behind a live handle, or null for a null or dead handle.
 SDL_Window* SdlWindowOf(HWND window);
 
-// Minimised or hidden: what makes a present occluded.
+// What makes a present occluded: the window is minimised, unmapped by the
+// window manager (on another workspace, say) or fully covered by other
+// windows. A window that the program hid with ShowWindow, or never showed,
+// is not occluded, as on the platform.
 bool IsWindowOccluded(HWND window);
 
 // The client area's size in pixels as the window has it, minimised or not

@@ -271,6 +271,7 @@ HWND AdoptWindow(int slot, int classIndex, SDL_Window* sdl) {
     record.proc = classes[classIndex].wc.lpfnWndProc;
     record.sdl = sdl;
     record.sdlId = SDL_GetWindowID(sdl);
+    win32::detail::WatchVisibility(record);
     classes[classIndex].windows++;
     return win32::detail::HandleOf(record);
 }
@@ -390,7 +391,11 @@ SDL_Window* SdlWindowOf(HWND window) {
 
 bool IsWindowOccluded(HWND window) {
     detail::WindowRecord* record = detail::WindowOf(window);
-    return record == nullptr || !record->visible || !record->mapped || record->minimized;
+    if (record == nullptr)
+        return true;
+    // NOTE: a window the program hid itself, or never showed, is not occluded:
+    // the platform presents to it and answers S_OK.
+    return record->visible && (!record->mapped || record->minimized || record->obscured);
 }
 
 void SyncWindowSize(HWND window) {
