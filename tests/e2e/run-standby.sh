@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Runs the built program on the X display given in DISPLAY (under Xvfb with
+# openbox, through scripts/with-xvfb) and makes its window impossible to see
+# in each way a user can: covered by another window, minimised, on another
+# workspace. In each, the program must stand by (under 1 % of a core), and
+# once the window can be seen again it must draw again (far more than that).
+set -euo pipefail
+build=${1:?usage: run-standby.sh BUILD_DIR}
+cd "$build"
+out=${KORVEX_E2E_OUT:-$PWD/e2e}
+mkdir -p "$out"
+
+pid=
+cover=
+stop() {
+  # Only the processes this script started, by their IDs.
+  [ -n "$cover" ] && kill "$cover" 2>/dev/null || true
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+}
+trap stop EXIT
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+wait_for() { # seconds, command...
+  local limit=$1
+  shift
+  for _ in $(seq 1 $((limit * 10))); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# The run time of all the program's threads so far, in nanoseconds.
+run_time() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{t += $1} END {printf "%.0f\n", t}'; }
+
+# The program's CPU over `seconds`, in percent of one core.
+cpu_over() {
+  local before after
+  before=$(run_time)
+  sleep "$1"
+  after=$(run_time)
+  awk -v b="$before" -v a="$after" -v s="$1" 'BEGIN {printf "%.2f\n", (a - b) / (s * 1e7)}'
+}
+
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
+
+below() { awk -v v="$1" -v limit="$2" 'BEGIN {exit !(v < limit)}'; }
+
+# Checks that the program draws, from the CPU it takes.
+draws() {
+  local cpu
+  cpu=$(cpu_over 1)
+  below "$cpu" 20 && fail "$1: the program takes $cpu % of a core; it does not draw"
+  echo "$1: drawing, $cpu % of a core"
+}
+
+# Checks that the program stands by once its window settled in a state.
+stands_by() {
+  local cpu
+  sleep 1
+  cpu=$(cpu_over 3)
+  kill -0 "$pid" || fail "$1: the program ended"
+  below "$cpu" 1 || fail "$1: the program takes $cpu % of a core; it does not stand by"
+  echo "$1: standing by, $cpu % of a core"
+}
+
+# The ways of hiding the window and of showing it again.
+cover_window() {
+  xmessage -title cover "cover" 2>/dev/null &
+  cover=$!
+  wait_for 10 xdotool search --name "^cover$" || fail "no covering window"
+  local id
+  id=$(xdotool search --name "^cover$" | head -n1)
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # 100 pixels larger than the program's client area each way, centred on it.
+  xdotool windowsize --sync "$id" $((WIDTH + 100)) $((HEIGHT + 100))
+  xdotool windowmove --sync "$id" $((X - 50)) $((Y - 50)) windowraise "$id"
+}
+uncover_window() {
+  kill "$cover"
+  wait "$cover" 2>/dev/null || true
+  cover=
+}
+minimise() { xdotool windowminimize --sync "$window"; }
+restore() { xdotool windowactivate --sync "$window"; }
+other_workspace() { xdotool set_desktop 1; }
+this_workspace() { xdotool set_desktop 0; }
+
+./korvex 2>"$out/standby-stderr.txt" &
+pid=$!
+wait_for 10 xdotool search --name "^Direct3D 11 Korvex$" || fail "the window did not appear"
+window=$(xdotool search --name "^Direct3D 11 Korvex$" | head -n1)
+sleep 1
+draws "visible"
+
+# Each row: the state's name, how the user gets there, how back.
+states=(
+  "covered cover_window uncover_window"
+  "minimised minimise restore"
+  "on-another-workspace other_workspace this_workspace"
+)
+for row in "${states[@]}"; do
+  read -r state hide show <<<"$row"
+  "$hide"
+  stands_by "$state"
+  "$show"
+  sleep 0.5
+  draws "$state, then seen again"
+done
+
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+# NOTE: xdotool's key to a window can fail while no window has the focus.
+wait_for 5 focused || true
+xdotool key --window "$window" Escape
+wait_for 5 bash -c "! kill -0 $pid" || fail "the program did not close on Esc"
+code=0
+wait "$pid" || code=$?
+pid=
+[ "$code" -eq 0 ] || fail "exit code $code after Esc"
+echo "PASS: stands by while covered, minimised or on another workspace, and draws again after each"
