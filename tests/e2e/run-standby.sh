@@ -46,8 +46,6 @@ cpu_over() {
   awk -v b="$before" -v a="$after" -v s="$1" 'BEGIN {printf "%.2f\n", (a - b) / (s * 1e7)}'
 }
 
-focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
-
 below() { awk -v v="$1" -v limit="$2" 'BEGIN {exit !(v < limit)}'; }
 
 # Checks that the program draws, from the CPU it takes.
@@ -113,9 +111,9 @@ for row in "${states[@]}"; do
 done
 
 xdotool windowactivate --sync "$window" 2>/dev/null || true
-# NOTE: xdotool's key to a window can fail while no window has the focus.
-wait_for 5 focused || true
-xdotool key --window "$window" Escape
+# NOTE: xdotool's key to a window now and then fails with BadWindow while no
+# window has the focus; a failed one sent nothing.
+wait_for 5 xdotool key --window "$window" Escape || fail "could not send Esc"
 wait_for 5 bash -c "! kill -0 $pid" || fail "the program did not close on Esc"
 code=0
 wait "$pid" || code=$?
