@@ -9,7 +9,7 @@ namespace {
 // The debug channel takes wide text; our messages are ASCII, and anything else
 // (a byte of a non-ASCII path, say) is shown as '?'.
 void WriteDebugLine(const char* text) {
-    wchar_t wide[512];
+    wchar_t wide[1024];
     size_t i = 0;
     for (; text[i] != '\0' && i + 1 < sizeof wide / sizeof wide[0]; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -22,7 +22,7 @@ void WriteDebugLine(const char* text) {
 } // namespace
 
 void ReportFailure(const char* what, const char* step, long code, const char* detail) {
-    char line[512];
+    char line[1024];
     const bool hasDetail = detail != nullptr && detail[0] != '\0';
     std::snprintf(line, sizeof line, "korvex: %s: %s failed with 0x%08lX%s%s\n", what,
                   step != nullptr ? step : "an unknown step", (unsigned long)code & 0xFFFFFFFFul,

@@ -30,7 +30,7 @@ extern RendererState renderer;
 struct RendererFailure {
     const char* step = nullptr;
     HRESULT code = S_OK;
-    char detail[256] = {}; // the compiler's first error line, or empty
+    char detail[512] = {}; // the compiler's first error line, or empty
 };
 
 extern RendererFailure rendererFailure;

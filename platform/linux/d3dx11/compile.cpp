@@ -5,6 +5,7 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv-tools/optimizer.hpp>
 #include <spirv_cross_c.h>
 
 #include <algorithm>
@@ -24,6 +25,10 @@ constexpr uint32_t kWarningsAreErrors = 1u << 18;
 
 // Shader model 4 and 5 have 32 input and output registers between stages.
 constexpr uint32_t kMaxVaryingLocations = 32;
+
+// A geometry shader's declared vertex count times the scalars of one output
+// vertex may not exceed this on the platform.
+constexpr uint64_t kMaxGeometryOutputScalars = 1024;
 
 const EShMessages kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl |
                                                        EShMsgHlslOffsets | EShMsgVulkanRules);
@@ -533,6 +538,75 @@ class CrossCompile {
     const glslang::TSourceLoc* entry_ = nullptr;
 };
 
+// The platform keeps every array, constant-buffer and input index inside its
+// resource; GL leaves an access outside undefined, and llvmpipe can corrupt
+// its heap on one. SPIRV-Tools' pass clamps each index to the resource.
+bool MakeAccessesRobust(std::vector<unsigned>* spirv, Diagnostics& diagnostics) {
+    spvtools::Optimizer optimizer(SPV_ENV_UNIVERSAL_1_0);
+    std::string log;
+    optimizer.SetMessageConsumer([&log](spv_message_level_t, const char*, const spv_position_t&,
+                                        const char* message) { log += message ? message : ""; });
+    optimizer.RegisterPass(spvtools::CreateGraphicsRobustAccessPass());
+    std::vector<unsigned> robust;
+    if (!optimizer.Run(spirv->data(), spirv->size(), &robust)) {
+        diagnostics.Error("making the accesses safe failed: " + log);
+        return false;
+    }
+    spirv->swap(robust);
+    return true;
+}
+
+// The vertices one output primitive needs. NOTE: llvmpipe corrupts its heap
+// on a triangle strip declared with fewer than 3, even when the shader emits
+// no more than it declared, so the GL declaration gets at least this many.
+int VerticesOfPrimitive(glslang::TLayoutGeometry primitive) {
+    switch (primitive) {
+    case glslang::ElgTriangleStrip:
+        return 3;
+    case glslang::ElgLineStrip:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+// The platform ends a geometry shader's invocation once it has emitted the
+// declared count; GL leaves emitting past max_vertices undefined (llvmpipe
+// corrupts its heap). Every EmitVertex of SPIRV-Cross's output is guarded by a
+// count: in main the invocation returns at the limit, elsewhere the emit is
+// dropped. Empty when the output is not in the form SPIRV-Cross writes.
+std::string StopAtDeclaredCount(const std::string& glsl, int declared, int declaredInGl) {
+    static const char kDeclaration[] = "max_vertices = ";
+    static const char kEmit[] = "EmitVertex();";
+    static const char kCounter[] = "_korvexEmitted";
+    const std::string limit = std::to_string(declared);
+    const size_t declaration = glsl.find(kDeclaration);
+    const size_t lineEnd = glsl.find('\n', declaration);
+    const size_t main = glsl.find("void main()");
+    if (declaration == std::string::npos || lineEnd == std::string::npos)
+        return std::string();
+    const size_t number = declaration + sizeof kDeclaration - 1;
+    size_t numberEnd = number;
+    while (numberEnd < lineEnd && std::isdigit(static_cast<unsigned char>(glsl[numberEnd])))
+        ++numberEnd;
+    std::string out = glsl.substr(0, number) + std::to_string(declaredInGl) +
+                      glsl.substr(numberEnd, lineEnd + 1 - numberEnd) + "int " + kCounter +
+                      " = 0;\n";
+    size_t from = lineEnd + 1;
+    for (size_t at = glsl.find(kEmit, from); at != std::string::npos; at = glsl.find(kEmit, from)) {
+        out.append(glsl, from, at - from);
+        if (main != std::string::npos && at > main)
+            out += std::string("{ if (") + kCounter + " >= " + limit +
+                   ") return; EmitVertex(); if (++" + kCounter + " >= " + limit + ") return; }";
+        else
+            out += std::string("if (") + kCounter + " < " + limit + ") { EmitVertex(); ++" +
+                   kCounter + "; }";
+        from = at + sizeof kEmit - 1;
+    }
+    out.append(glsl, from, std::string::npos);
+    return out;
+}
+
 Result Fail(Diagnostics& diagnostics, const std::string& fallback) {
     if (!diagnostics.HasErrors() && !fallback.empty())
         diagnostics.Error(fallback);
@@ -631,11 +705,36 @@ Result Compile(const Request& request) {
         return Fail(diagnostics, "");
     }
 
+    if (request.stage == shaderblob::kGeometry) {
+        const uint64_t vertices = static_cast<uint64_t>(intermediate.getVertices());
+        const uint64_t scalars = spirvregisters::OutputScalars(spirv.data(), spirv.size());
+        if (vertices * scalars > kMaxGeometryOutputScalars) {
+            diagnostics.Error(quotedEntry + ": maxvertexcount(" + std::to_string(vertices) +
+                                  ") times " + std::to_string(scalars) +
+                                  " output scalars a vertex is " +
+                                  std::to_string(vertices * scalars) + ", more than the " +
+                                  std::to_string(kMaxGeometryOutputScalars) + " that " +
+                                  request.profile + " allows",
+                              &entry);
+            return Fail(diagnostics, "");
+        }
+    }
+    if (!MakeAccessesRobust(&spirv, diagnostics))
+        return Fail(diagnostics, "");
+
     Result result;
     result.semantics = request.semantics;
     CrossCompile cross(request, diagnostics, result.semantics);
     if (!cross.Run(spirv, entry, &result.glsl))
         return Fail(diagnostics, "SPIR-V to GLSL failed");
+    if (request.stage == shaderblob::kGeometry) {
+        const int declared = intermediate.getVertices();
+        result.glsl = StopAtDeclaredCount(
+            result.glsl, declared,
+            std::max(declared, VerticesOfPrimitive(intermediate.getOutputPrimitive())));
+        if (result.glsl.empty())
+            return Fail(diagnostics, "the geometry shader's output declaration is missing");
+    }
     if ((request.flags & kWarningsAreErrors) && diagnostics.HasWarnings()) {
         diagnostics.Error("warnings are errors (D3D10_SHADER_WARNINGS_ARE_ERRORS)");
         return Fail(diagnostics, "");

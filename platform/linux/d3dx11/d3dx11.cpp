@@ -86,6 +86,50 @@ Compiled Failure(HRESULT hr, const std::string& file, const std::string& text) {
     return compiled;
 }
 
+// `path` made absolute against the working directory, with "." and ".."
+// taken out by name, for messages: the path that was tried, and where from.
+std::string WorkingDirectory() {
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE || buffer.size() > (1u << 20))
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+std::string AbsolutePath(const std::string& path, const std::string& directory) {
+    std::vector<std::string> parts;
+    const std::string whole = path.empty() || path[0] != '/' ? directory + "/" + path : path;
+    size_t from = 0;
+    while (from <= whole.size()) {
+        size_t slash = whole.find('/', from);
+        if (slash == std::string::npos)
+            slash = whole.size();
+        const std::string part = whole.substr(from, slash - from);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        from = slash + 1;
+    }
+    std::string absolute;
+    for (const std::string& part : parts)
+        absolute += "/" + part;
+    return absolute.empty() ? "/" : absolute;
+}
+
+std::string CannotOpen(const std::string& path, const char* why) {
+    const std::string directory = WorkingDirectory();
+    if (directory.empty())
+        return std::string("cannot open the file '") + path + "': " + why +
+               " (the working directory is unknown)";
+    return "cannot open the file '" + AbsolutePath(path, directory) + "': " + why +
+           " (the working directory is '" + directory + "')";
+}
+
 // Reads the file at `path` as D3DX11 does, with the layer's size limit, into
 // `source`; on failure the result says why.
 Compiled ReadSource(const std::string& path, const std::string& shown, std::string* source) {
@@ -93,8 +137,7 @@ Compiled ReadSource(const std::string& path, const std::string& shown, std::stri
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         // D3DX11 answers a file it cannot open with D3D11_ERROR_FILE_NOT_FOUND.
-        return Failure(D3D11_ERROR_FILE_NOT_FOUND, shown,
-                       std::string("cannot open the file: ") + std::strerror(errno));
+        return Failure(D3D11_ERROR_FILE_NOT_FOUND, shown, CannotOpen(path, std::strerror(errno)));
     }
     struct stat info {};
     Compiled compiled;
@@ -104,10 +147,10 @@ Compiled ReadSource(const std::string& path, const std::string& shown, std::stri
             Failure(E_FAIL, shown, std::string("cannot read the file: ") + std::strerror(errno));
     } else if (S_ISDIR(info.st_mode)) {
         compiled =
-            Failure(D3D11_ERROR_FILE_NOT_FOUND, shown, "cannot open the file: it is a directory");
+            Failure(D3D11_ERROR_FILE_NOT_FOUND, shown, CannotOpen(path, "it is a directory"));
     } else if (!S_ISREG(info.st_mode)) {
         compiled = Failure(D3D11_ERROR_FILE_NOT_FOUND, shown,
-                           "cannot open the file: it is not a regular file");
+                           CannotOpen(path, "it is not a regular file"));
     } else if (static_cast<unsigned long long>(info.st_size) > kMaxSourceSize) {
         compiled = Failure(E_FAIL, shown,
                            "the file is too large (" + std::to_string(info.st_size) +
@@ -134,9 +177,34 @@ Compiled ReadSource(const std::string& path, const std::string& shown, std::stri
                                "the file is too large (the limit is " +
                                    std::to_string(kMaxSourceSize) + " bytes)");
         source->resize(size);
+        // The platform's compiler takes a UTF-8 byte-order mark, as several
+        // editors write it.
+        static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+        if (source->compare(0, 3, kByteOrderMark) == 0)
+            source->erase(0, 3);
     }
     close(fd);
     return compiled;
+}
+
+// Each error line gets the entry point and profile that failed, which the
+// compiler's own "file(line,column): error: text" does not say.
+std::string NameTheStage(const std::string& messages, const std::string& entry,
+                         const std::string& profile) {
+    const std::string suffix = " while compiling '" + entry + "' as " + profile;
+    std::string out;
+    size_t from = 0;
+    while (from < messages.size()) {
+        size_t end = messages.find('\n', from);
+        if (end == std::string::npos)
+            end = messages.size();
+        out.append(messages, from, end - from);
+        if (messages.find(": error: ", from) < end)
+            out += suffix;
+        out += '\n';
+        from = end + 1;
+    }
+    return out;
 }
 
 // NOTE: the one semantic-to-location table of the process. It lives here,
@@ -240,6 +308,8 @@ Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCST
         compiled.hr = E_FAIL;
         break;
     }
+    if (FAILED(compiled.hr))
+        compiled.messages = NameTheStage(compiled.messages, request.entryPoint, profile);
     return compiled;
 }
 

@@ -4,10 +4,14 @@
 // model 4 allows 4096 (dcl_temps and dcl_indexableTemp together), so the
 // platform's compiler refuses a shader over that; without the check a huge
 // local array would compile here and exhaust memory in the GL driver instead.
+// Also counts a geometry shader's output vertex in scalars, for the platform's
+// limit of 1024 output scalars over all the vertices an invocation declares.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
 
 namespace spirvregisters {
@@ -25,7 +29,12 @@ inline uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
     return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
-inline uint64_t TemporaryRegisters(const uint32_t* words, size_t count) {
+// What the variables of the given storage classes hold, in shader model 4
+// registers (a scalar, vector or matrix column each) or in scalars.
+enum class Unit { kRegisters, kScalars };
+
+inline uint64_t VariableSize(const uint32_t* words, size_t count, Unit unit,
+                             std::initializer_list<uint32_t> storageClasses) {
     enum : uint32_t {
         kOpTypeBool = 20,
         kOpTypeInt = 21,
@@ -37,8 +46,6 @@ inline uint64_t TemporaryRegisters(const uint32_t* words, size_t count) {
         kOpTypePointer = 32,
         kOpConstant = 43,
         kOpVariable = 59,
-        kStoragePrivate = 6,
-        kStorageFunction = 7,
     };
     std::unordered_map<uint32_t, uint64_t> registersOfType;
     std::unordered_map<uint32_t, uint64_t> constants;
@@ -58,12 +65,16 @@ inline uint64_t TemporaryRegisters(const uint32_t* words, size_t count) {
         case kOpTypeBool:
         case kOpTypeInt:
         case kOpTypeFloat:
-        case kOpTypeVector:
             registersOfType[op[1]] = 1;
+            break;
+        case kOpTypeVector:
+            if (length >= 4)
+                registersOfType[op[1]] = unit == Unit::kScalars ? op[3] : 1;
             break;
         case kOpTypeMatrix:
             if (length >= 4)
-                registersOfType[op[1]] = op[3];
+                registersOfType[op[1]] =
+                    SaturatingMultiply(op[3], unit == Unit::kScalars ? registersOf(op[2]) : 1);
             break;
         case kOpTypeArray:
             if (length >= 4)
@@ -85,7 +96,8 @@ inline uint64_t TemporaryRegisters(const uint32_t* words, size_t count) {
                 constants[op[2]] = op[3];
             break;
         case kOpVariable:
-            if (length >= 4 && (op[3] == kStoragePrivate || op[3] == kStorageFunction))
+            if (length >= 4 && std::find(storageClasses.begin(), storageClasses.end(), op[3]) !=
+                                   storageClasses.end())
                 total = SaturatingAdd(total, registersOf(pointee[op[1]]));
             break;
         default:
@@ -94,6 +106,18 @@ inline uint64_t TemporaryRegisters(const uint32_t* words, size_t count) {
         at += length;
     }
     return total;
+}
+
+inline uint64_t TemporaryRegisters(const uint32_t* words, size_t count) {
+    constexpr uint32_t kStoragePrivate = 6;
+    constexpr uint32_t kStorageFunction = 7;
+    return VariableSize(words, count, Unit::kRegisters, {kStoragePrivate, kStorageFunction});
+}
+
+// The scalars one vertex of the stage's output holds, built-ins included.
+inline uint64_t OutputScalars(const uint32_t* words, size_t count) {
+    constexpr uint32_t kStorageOutput = 3;
+    return VariableSize(words, count, Unit::kScalars, {kStorageOutput});
 }
 
 } // namespace spirvregisters
