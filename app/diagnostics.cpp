@@ -30,6 +30,18 @@ void ReportFailure(const char* what, const char* step, long code, const char* de
     WriteDebugLine(line);
 }
 
+const char* SystemMessage(DWORD code, char* text, size_t size) {
+    wchar_t wide[256];
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       wide, DWORD(sizeof wide / sizeof wide[0]), nullptr);
+    size_t i = 0;
+    for (; i < length && i + 1 < size && wide[i] != L'\r' && wide[i] != L'\n'; ++i)
+        text[i] = wide[i] < 0x80 ? char(wide[i]) : '?';
+    text[i] = '\0';
+    return text;
+}
+
 void ReportRendererFailure(const char* what) {
     ReportFailure(what, rendererFailure.step, long(rendererFailure.code), rendererFailure.detail);
 }

@@ -6,3 +6,6 @@
 
 void ReportFailure(const char* what, const char* step, long code, const char* detail);
 void ReportRendererFailure(const char* what);
+// The system's text for a Win32 error code, in ASCII without the line end,
+// into `text`; empty when the system has none.
+const char* SystemMessage(DWORD code, char* text, size_t size);

@@ -83,7 +83,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
     const int windowError = InitWindow(instance);
     if (windowError != 0) {
-        ReportFailure("the main window could not be created", "InitWindow", windowError, nullptr);
+        char text[256];
+        ReportFailure("the main window could not be created", "InitWindow", windowError,
+                      SystemMessage(DWORD(windowError), text, sizeof text));
         return kExitNoWindow;
     }
 

@@ -4,6 +4,7 @@
 #include "platform/linux/d3d11/device_context.h"
 #include "platform/linux/dxgi/swap_chain.h"
 #include "platform/linux/probe/hooks.h"
+#include "platform/linux/no_throw.h"
 #include "platform/linux/win32/seam.h"
 
 namespace {
@@ -195,10 +196,23 @@ extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
     // Presents never wait for the display unless asked to.
     SDL_GL_SetSwapInterval(0);
 
-    auto* device = new gfx::Device(window, gl, level, robust);
+    gfx::Device* device = nullptr;
+    gfx::SwapChain* swapChain = nullptr;
+    hr = layer::NoThrow([&] {
+        device = new gfx::Device(window, gl, level, robust);
+        if (ppSwapChain != nullptr)
+            swapChain = new gfx::SwapChain(device, *pSwapChainDesc);
+        return S_OK;
+    });
+    if (FAILED(hr)) {
+        // From its construction on, the device owns the GL context.
+        if (device != nullptr)
+            device->Release();
+        else
+            DestroyContext(window, gl);
+        return hr;
+    }
     gfx::DeviceContext* context = device->immediate();
-    gfx::SwapChain* swapChain =
-        ppSwapChain != nullptr ? new gfx::SwapChain(device, *pSwapChainDesc) : nullptr;
     if (swapChain != nullptr && !pSwapChainDesc->Windowed)
         swapChain->SetFullscreenState(TRUE, nullptr);
 

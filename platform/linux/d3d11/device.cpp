@@ -6,7 +6,9 @@
 #include "platform/linux/d3d11/states.h"
 #include "platform/linux/d3d11/texture2d.h"
 #include "platform/linux/d3d11/views.h"
+#include "platform/linux/no_throw.h"
 #include "platform/linux/probe/hooks.h"
+#include "platform/linux/win32/seam.h"
 
 #include <cstring>
 
@@ -106,6 +108,11 @@ void Device::RecordLoss(HRESULT reason) {
 void Device::PollReset() {
     if (lost())
         return;
+    // The platform's removed device: here the X connection went away.
+    if (win32::IsDisplayLost()) {
+        RecordLoss(DXGI_ERROR_DEVICE_REMOVED);
+        return;
+    }
     GLenum status = GL_NO_ERROR;
     if (!probe::hooks::TakeResetStatus(&status) && robust_) {
         MakeCurrent();
@@ -124,6 +131,8 @@ HRESULT Device::GetDeviceRemovedReason() {
     HRESULT hr = S_OK;
     if (probe::hooks::Fault("GetDeviceRemovedReason", &hr))
         return hr;
+    if (!lost() && win32::IsDisplayLost())
+        RecordLoss(DXGI_ERROR_DEVICE_REMOVED);
     return removedReason_;
 }
 
@@ -143,8 +152,10 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* pDesc,
     if (lost())
         return DXGI_ERROR_DEVICE_REMOVED;
     MakeCurrent();
-    *ppBuffer = Buffer::Create(this, *pDesc, pInitialData);
-    return S_OK;
+    return layer::NoThrow([&] {
+        *ppBuffer = Buffer::Create(this, *pDesc, pInitialData);
+        return S_OK;
+    });
 }
 
 HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
@@ -163,8 +174,10 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
     if (lost())
         return DXGI_ERROR_DEVICE_REMOVED;
     MakeCurrent();
-    *ppTexture2D = Texture2D::Create(this, *pDesc, pInitialData);
-    return S_OK;
+    return layer::NoThrow([&] {
+        *ppTexture2D = Texture2D::Create(this, *pDesc, pInitialData);
+        return S_OK;
+    });
 }
 
 HRESULT Device::CreateRenderTargetView(ID3D11Resource* pResource,
@@ -186,8 +199,10 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* pResource,
     if (lost())
         return DXGI_ERROR_DEVICE_REMOVED;
     MakeCurrent();
-    *ppRTView = new RenderTargetView(this, texture, level);
-    return S_OK;
+    return layer::NoThrow([&] {
+        *ppRTView = new RenderTargetView(this, texture, level);
+        return S_OK;
+    });
 }
 
 HRESULT Device::CreateDepthStencilView(ID3D11Resource* pResource,
@@ -209,8 +224,10 @@ HRESULT Device::CreateDepthStencilView(ID3D11Resource* pResource,
     if (lost())
         return DXGI_ERROR_DEVICE_REMOVED;
     MakeCurrent();
-    *ppDepthStencilView = new DepthStencilView(this, texture, level);
-    return S_OK;
+    return layer::NoThrow([&] {
+        *ppDepthStencilView = new DepthStencilView(this, texture, level);
+        return S_OK;
+    });
 }
 
 namespace {
@@ -228,15 +245,20 @@ HRESULT CreateShader(Device* device, const char* name, const void* bytecode, SIZ
     if (build)
         device->MakeCurrent();
     GLuint program = 0;
-    hr = BuildProgram(bytecode, length, stage, build, &program);
+    hr = layer::NoThrow([&] { return BuildProgram(bytecode, length, stage, build, &program); });
     if (FAILED(hr))
         return hr;
     if (out == nullptr)
         return S_FALSE;
     if (device->lost())
         return DXGI_ERROR_DEVICE_REMOVED;
-    *out = new ShaderType(device, program);
-    return S_OK;
+    hr = layer::NoThrow([&] {
+        *out = new ShaderType(device, program);
+        return S_OK;
+    });
+    if (FAILED(hr))
+        glDeleteProgram(program);
+    return hr;
 }
 
 } // namespace
@@ -281,8 +303,10 @@ HRESULT CreateState(Device* device, const char* name, const Desc* desc,
     if (device->lost())
         return DXGI_ERROR_DEVICE_REMOVED;
     StateType* state = FindState(device, *desc);
-    *out = state != nullptr ? state : new StateType(device, *desc);
-    return S_OK;
+    return layer::NoThrow([&] {
+        *out = state != nullptr ? state : new StateType(device, *desc);
+        return S_OK;
+    });
 }
 
 } // namespace

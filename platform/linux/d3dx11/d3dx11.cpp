@@ -11,6 +11,7 @@
 #include "platform/linux/d3dx11/compiler_process.h"
 #include "platform/linux/d3dx11/shader_cache.h"
 #include "platform/linux/d3dx11/whole_io.h"
+#include "platform/linux/no_throw.h"
 #include "platform/linux/probe/hooks.h"
 #include "platform/linux/win32/layer.h"
 
@@ -338,6 +339,38 @@ shaderblob::Stage StageOf(const char* profile) {
     return shaderblob::kVertex;
 }
 
+// The whole call once the out-pointers are cleared: may throw std::bad_alloc.
+HRESULT CompileFromFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines,
+                        LPD3D10INCLUDE pInclude, LPCSTR pFunctionName, LPCSTR pProfile, UINT Flags1,
+                        ID3DX11ThreadPump* pPump, ID3D10Blob** ppShader, ID3D10Blob** ppErrorMsgs) {
+    Compiled compiled;
+    if (pSrcFile == nullptr || pFunctionName == nullptr || pProfile == nullptr ||
+        ppShader == nullptr) {
+        compiled.hr = E_INVALIDARG;
+    } else if (pInclude != nullptr || pPump != nullptr) {
+        // NOTE: include handlers and asynchronous compiles through a thread
+        // pump are valid on the platform but not implemented here; the
+        // program passes neither. Without a handler an #include fails to
+        // compile, as D3DX11 documents.
+        compiled = Failure(E_NOTIMPL, win32::Utf8FromWide(pSrcFile),
+                           pInclude ? "include handlers (pInclude) are not supported by this layer"
+                                    : "thread pumps (pPump) are not supported by this layer");
+    } else {
+        compiled = CompileFile(pSrcFile, pDefines, pFunctionName, pProfile, Flags1);
+    }
+
+    if (SUCCEEDED(compiled.hr)) {
+        *ppShader = ShaderBlob(StageOf(pProfile), pFunctionName, compiled.glsl);
+        if (*ppShader == nullptr)
+            compiled.hr = E_OUTOFMEMORY;
+    }
+    // The messages, warnings included, come back NUL-terminated, also on
+    // success.
+    if (ppErrorMsgs && !compiled.messages.empty())
+        *ppErrorMsgs = d3dx11::CreateBlob(compiled.messages.c_str(), compiled.messages.size() + 1);
+    return compiled.hr;
+}
+
 } // namespace
 
 extern "C" HRESULT WINAPI D3DX11CompileFromFileW(LPCWSTR pSrcFile,
@@ -354,37 +387,20 @@ extern "C" HRESULT WINAPI D3DX11CompileFromFileW(LPCWSTR pSrcFile,
                 pSrcFile ? win32::Utf8FromWide(pSrcFile).c_str() : "(null)",
                 pFunctionName ? pFunctionName : "(null)", pProfile ? pProfile : "(null)", Flags1,
                 Flags2);
-
+    // Flags2 holds effect flags, which D3DX11 ignores for a shader.
     HRESULT hr = S_OK;
-    Compiled compiled;
-    if (probe::hooks::Fault("D3DX11CompileFromFileW", &hr)) {
-        compiled.hr = hr;
-    } else if (pSrcFile == nullptr || pFunctionName == nullptr || pProfile == nullptr ||
-               ppShader == nullptr) {
-        compiled.hr = E_INVALIDARG;
-    } else if (pInclude != nullptr || pPump != nullptr) {
-        // NOTE: include handlers and asynchronous compiles through a thread
-        // pump are valid on the platform but not implemented here; the
-        // program passes neither. Without a handler an #include fails to
-        // compile, as D3DX11 documents.
-        compiled = Failure(E_NOTIMPL, win32::Utf8FromWide(pSrcFile),
-                           pInclude ? "include handlers (pInclude) are not supported by this layer"
-                                    : "thread pumps (pPump) are not supported by this layer");
-    } else {
-        // Flags2 holds effect flags, which D3DX11 ignores for a shader.
-        compiled = CompileFile(pSrcFile, pDefines, pFunctionName, pProfile, Flags1);
+    if (!probe::hooks::Fault("D3DX11CompileFromFileW", &hr)) {
+        hr = layer::NoThrow([&] {
+            return CompileFromFile(pSrcFile, pDefines, pInclude, pFunctionName, pProfile, Flags1,
+                                   pPump, ppShader, ppErrorMsgs);
+        });
     }
-
-    if (SUCCEEDED(compiled.hr)) {
-        *ppShader = ShaderBlob(StageOf(pProfile), pFunctionName, compiled.glsl);
-        if (*ppShader == nullptr)
-            compiled.hr = E_OUTOFMEMORY;
+    // Out of memory part way: nothing half-made is handed out.
+    if (FAILED(hr) && ppShader && *ppShader) {
+        (*ppShader)->Release();
+        *ppShader = nullptr;
     }
-    // The messages, warnings included, come back NUL-terminated, also on
-    // success.
-    if (ppErrorMsgs && !compiled.messages.empty())
-        *ppErrorMsgs = d3dx11::CreateBlob(compiled.messages.c_str(), compiled.messages.size() + 1);
     if (pHResult)
-        *pHResult = compiled.hr;
-    return compiled.hr;
+        *pHResult = hr;
+    return hr;
 }

@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
     // A layer gone while the answer is written ends the loop, not the process
     // by a signal.
     signal(SIGPIPE, SIG_IGN);
+    // Ctrl+C in the terminal reaches the whole process group; the layer,
+    // which turns it into a close, decides when its compiler ends.
+    signal(SIGINT, SIG_IGN);
     if (options.parent != 0 && getppid() != options.parent)
         return 0;
     const rlimit noCore{0, 0};

@@ -4,6 +4,8 @@
 
 #include "platform/linux/include/base.h"
 
+#include <cstdarg>
+
 struct HWND__;
 struct HINSTANCE__;
 struct HICON__;
@@ -191,6 +193,10 @@ struct WNDCLASSW {
 #define ERROR_CLASS_DOES_NOT_EXIST 1411
 #define ERROR_CLASS_HAS_WINDOWS 1412
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814
+#define ERROR_DEVICE_NOT_CONNECTED 1167
+
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
 
 extern "C" {
 
@@ -223,6 +229,8 @@ void WINAPI SetLastError(DWORD dwErrCode);
 BOOL WINAPI IsProcessorFeaturePresent(DWORD ProcessorFeature);
 void WINAPI Sleep(DWORD dwMilliseconds);
 void WINAPI OutputDebugStringW(LPCWSTR lpOutputString);
+DWORD WINAPI FormatMessageW(DWORD dwFlags, const void* lpSource, DWORD dwMessageId,
+                            DWORD dwLanguageId, LPWSTR lpBuffer, DWORD nSize, va_list* Arguments);
 
 DWORD WINAPI timeGetTime(void);
 

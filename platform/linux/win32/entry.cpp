@@ -14,6 +14,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    win32::InstallCloseSignals();
     std::wstring commandLine = win32::CommandLineFromArgs(argc, argv);
     int code = wWinMain(win32::ModuleInstance(), nullptr, &commandLine[0], SW_SHOWDEFAULT);
     win32::ShutdownAtExit();

@@ -68,6 +68,14 @@ bool SdlStarted();
 // The driver has no window manager behind it (offscreen, dummy), so SDL never
 // reports minimising: the probe then sends the events a real driver would.
 bool DriverWithoutWindowManager();
+bool VideoDriverAsked();
+
+// X failures (x11_errors.cpp): the handlers go in before SDL's video start;
+// the display of a new window gets the exit handler that keeps Xlib from
+// exiting when the connection is lost.
+void InstallXErrorHandlers();
+void GuardDisplayOf(SDL_Window* window);
+void ForgetDisplay();
 
 // timeGetTime without its trace entry, for message times.
 uint32_t Milliseconds();
@@ -80,6 +88,9 @@ void PumpSdlEvents();
 void WatchVisibility(WindowRecord& record);
 // Notes a visibility event among SDL's raw system events.
 void NoteSystemEvent(const SDL_SysWMEvent& event);
+// WM_CLOSE for the main window, once, after SIGTERM or SIGINT
+// (close_signals.cpp).
+void DeliverCloseSignal();
 // Drops queued messages of a window that is going away.
 void DropMessagesFor(HWND window);
 

@@ -19,6 +19,10 @@ HINSTANCE ModuleInstance();
 // spaces and quoted as CommandLineToArgvW would split them back.
 std::wstring CommandLineFromArgs(int argc, const char* const* argv);
 
+// SIGTERM and SIGINT become WM_CLOSE for the main window, delivered by the
+// message pump. For the process entry only.
+void InstallCloseSignals();
+
 // Ends SDL at process exit, after wWinMain has returned.
 void ShutdownAtExit();
 

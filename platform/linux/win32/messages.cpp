@@ -202,6 +202,7 @@ WPARAM CharacterOf(WPARAM vk) {
 namespace win32::detail {
 
 void PumpSdlEvents() {
+    DeliverCloseSignal();
     if (!SdlStarted())
         return;
     SDL_PumpEvents();

@@ -12,6 +12,9 @@ namespace win32 {
 // The SDL window behind a live handle, or null for a null or dead handle.
 SDL_Window* SdlWindowOf(HWND window);
 
+// The X connection was lost: the device behind any window is removed.
+bool IsDisplayLost();
+
 // What makes a present occluded: the window is minimised, unmapped by the
 // window manager (on another workspace, say) or fully covered by other
 // windows. A window that the program hid with ShowWindow, or never showed,

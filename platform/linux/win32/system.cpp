@@ -4,6 +4,7 @@
 #include "platform/linux/probe/hooks.h"
 #include "platform/linux/win32/internal.h"
 #include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/seam.h"
 #include "platform/linux/win32/text.h"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <cstdio>
+#include <cwchar>
 #include <cstdlib>
 #include <ctime>
 #include <sched.h>
@@ -55,7 +57,9 @@ uint32_t MillisecondsOf(int64_t seconds, int64_t nanoseconds) {
 void ShutdownAtExit() {
     detail::ResetWindowsAndClasses();
     detail::ResetMessages();
-    if (!detail::SdlStarted())
+    // NOTE: with the X server gone, SDL's teardown would close displays that
+    // Xlib then exits on; the process ends next anyway.
+    if (!detail::SdlStarted() || IsDisplayLost())
         return;
     // NOTE: SDL_Quit unloads the GL driver, whose allocations would then look
     // leaked to a leak checker at exit; the process ends next anyway, so the
@@ -63,6 +67,7 @@ void ShutdownAtExit() {
     dl_iterate_phdr(PinLoadedObject, nullptr);
     SDL_GL_UnloadLibrary(); // the process-long load of EnsureSdl
     SDL_Quit();
+    detail::ForgetDisplay();
 }
 
 } // namespace win32
@@ -87,8 +92,17 @@ bool EnsureSdl() {
     // composes text (keys arrive as key events, and TranslateMessage makes
     // the characters), so the table is left empty unless the user names one.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+    InstallXErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    // NOTE: SDL falls back to its offscreen driver, without a word, when no
+    // display can be opened; a window nobody sees is a failure unless a
+    // driver was asked for by name.
+    if (!VideoDriverAsked() && DriverWithoutWindowManager()) {
+        SDL_Quit();
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
         return false;
     }
     // Keys arrive as key events; text input and drops are not used and would
@@ -116,6 +130,12 @@ uint32_t Milliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return win32::MillisecondsOf(now.tv_sec, now.tv_nsec);
+}
+
+// SDL_VIDEODRIVER names the driver to use (tests ask for "offscreen").
+bool VideoDriverAsked() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && asked[0] != '\0';
 }
 
 bool DriverWithoutWindowManager() {
@@ -190,3 +210,43 @@ void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
 }
 
 } // extern "C"
+
+// The system's text for the few error codes the layer sets, as
+// FORMAT_MESSAGE_FROM_SYSTEM gives it: one sentence and CR LF. Others fail
+// with ERROR_MR_MID_NOT_FOUND, as on the platform.
+DWORD WINAPI FormatMessageW(DWORD dwFlags, const void* lpSource, DWORD dwMessageId,
+                            DWORD dwLanguageId, LPWSTR lpBuffer, DWORD nSize, va_list* Arguments) {
+    (void)lpSource;
+    (void)dwLanguageId;
+    (void)Arguments;
+    static const struct {
+        DWORD code;
+        const wchar_t* text;
+    } kMessages[] = {
+        {ERROR_NOT_ENOUGH_MEMORY, L"Not enough memory resources are available to process this "
+                                  L"command.\r\n"},
+        // NOTE: the platform says "The device is not connected."; here the
+        // device is the display.
+        {ERROR_DEVICE_NOT_CONNECTED, L"No display could be opened (is DISPLAY set, and is its X "
+                                     L"server running?).\r\n"},
+    };
+    constexpr DWORD kErrorMrMidNotFound = 317;
+    constexpr DWORD kErrorInsufficientBuffer = 122;
+    if ((dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || lpBuffer == nullptr || nSize == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    for (const auto& message : kMessages) {
+        if (message.code != dwMessageId)
+            continue;
+        const size_t length = std::wcslen(message.text);
+        if (length + 1 > nSize) {
+            SetLastError(kErrorInsufficientBuffer);
+            return 0;
+        }
+        std::wmemcpy(lpBuffer, message.text, length + 1);
+        return static_cast<DWORD>(length);
+    }
+    SetLastError(kErrorMrMidNotFound);
+    return 0;
+}

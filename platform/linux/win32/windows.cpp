@@ -529,6 +529,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
         CreateSdlWindow(lpWindowName, dwStyle, hMenu != nullptr, X, Y, nWidth, nHeight);
     if (sdl == nullptr)
         return Fail<HWND>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    win32::detail::GuardDisplayOf(sdl);
     SetWindowIconFrom(sdl, classes[classIndex].wc.hIcon);
 
     HWND handle = AdoptWindow(slot, classIndex, sdl);
