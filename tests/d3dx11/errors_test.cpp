@@ -4,8 +4,11 @@
 
 #include "platform/linux/probe/probe.h"
 
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +18,23 @@ using d3dx11test::Fixture;
 using d3dx11test::TempDir;
 
 const std::string kStages = Fixture("stages.hlsl");
+
+// The working directory, and a real folder in absolute form, both as the
+// system resolves them: a message names the path tried and where from.
+std::string WorkingDirectory() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+std::string RealFolder(const std::string& folder) {
+    char buffer[PATH_MAX];
+    return realpath(folder.c_str(), buffer) ? buffer : "";
+}
+
+std::string CannotOpen(const std::string& shown, const std::string& tried, const char* why) {
+    return shown + ": error: cannot open the file '" + tried + "': " + why +
+           " (the working directory is '" + WorkingDirectory() + "')";
+}
 
 struct FailureCase {
     const char* what;
@@ -68,7 +88,19 @@ TEST(d3dx11Errors, CompileFailuresNameTheFileAndLine) {
          "PS",
          "ps_4_0",
          E_FAIL,
-         {undeclared + "(5,21): error: 'brightness': unknown variable"}},
+         // The entry point and profile close each error line.
+         {undeclared +
+          "(5,21): error: 'brightness': unknown variable while compiling 'PS' as ps_4_0\n"}},
+        // The platform's limit on a geometry shader's output: the declared
+        // count times the scalars of one vertex.
+        {"geometry output past 1024 scalars",
+         Fixture("geometry_limits.hlsl"),
+         "PastLimit",
+         "gs_4_0",
+         E_FAIL,
+         {Fixture("geometry_limits.hlsl") +
+          "(39,1): error: 'PastLimit': maxvertexcount(65) times 16 output scalars a vertex is "
+          "1040, more than the 1024 that gs_4_0 allows while compiling 'PastLimit' as gs_4_0\n"}},
         {"#include without a handler",
          Fixture("include.hlsl"),
          "PS",
@@ -138,25 +170,27 @@ TEST(d3dx11Errors, FilesThatCannotBeReadFailBeforeCompiling) {
          "VS",
          "vs_4_0",
          D3D11_ERROR_FILE_NOT_FOUND,
-         {missing + ": error: cannot open the file: No such file or directory"}},
+         {CannotOpen(missing, RealFolder("../tests/d3dx11/fixtures") + "/missing.hlsl",
+                     "No such file or directory")}},
         {"missing folder",
          "..\\no-such-folder\\x.hlsl",
          "VS",
          "vs_4_0",
          D3D11_ERROR_FILE_NOT_FOUND,
-         {"..\\no-such-folder\\x.hlsl: error: cannot open the file"}},
+         {CannotOpen("..\\no-such-folder\\x.hlsl", RealFolder("..") + "/no-such-folder/x.hlsl",
+                     "No such file or directory")}},
         {"a directory",
          dir.Name(),
          "VS",
          "vs_4_0",
          D3D11_ERROR_FILE_NOT_FOUND,
-         {dir.Name() + ": error: cannot open the file: it is a directory"}},
+         {CannotOpen(dir.Name(), RealFolder(dir.Name()), "it is a directory")}},
         {"a device",
          "/dev/zero",
          "VS",
          "vs_4_0",
          D3D11_ERROR_FILE_NOT_FOUND,
-         {"/dev/zero: error: cannot open the file: it is not a regular file"}},
+         {CannotOpen("/dev/zero", "/dev/zero", "it is not a regular file")}},
         {"over 1 MiB",
          dir.WindowsPath("large.hlsl"),
          "VS",
@@ -171,6 +205,20 @@ TEST(d3dx11Errors, FilesThatCannotBeReadFailBeforeCompiling) {
     Compiled limit;
     Compile(&limit, dir.WindowsPath("limit.hlsl"), "PS", "ps_4_0");
     EXPECT_EQ(limit.hr, S_OK) << "a file just under the limit compiles: " << limit.Errors();
+}
+
+TEST(d3dx11Errors, WhatThePlatformTakesCompiles) {
+    d3dx11test::TempDir dir;
+    // A UTF-8 byte-order mark, as several Windows editors write.
+    dir.Write("bom.hlsl",
+              "\xEF\xBB\xBF" + d3dx11test::ReadFile("../tests/d3dx11/fixtures/stages.hlsl"));
+    Compiled bom;
+    Compile(&bom, dir.WindowsPath("bom.hlsl"), "PS", "ps_4_0");
+    EXPECT_EQ(bom.hr, S_OK) << bom.Errors();
+    // Exactly at the geometry shader's output limit.
+    Compiled atLimit;
+    Compile(&atLimit, Fixture("geometry_limits.hlsl"), "AtLimit", "gs_4_0");
+    EXPECT_EQ(atLimit.hr, S_OK) << atLimit.Errors();
 }
 
 TEST(d3dx11Errors, AFileWithoutReadPermissionFails) {
@@ -208,8 +256,9 @@ TEST(d3dx11Errors, AFileWithoutReadPermissionFails) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(hr, D3D11_ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(text, dir.WindowsPath("locked.hlsl") +
-                        ": error: cannot open the file: Permission denied\n");
+    EXPECT_EQ(text, CannotOpen(dir.WindowsPath("locked.hlsl"),
+                               RealFolder(dir.Name()) + "/locked.hlsl", "Permission denied") +
+                        "\n");
 }
 
 TEST(d3dx11Errors, ProfilesOtherThanVsGsPsOfModels4And5AreInvalid) {

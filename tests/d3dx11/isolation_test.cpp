@@ -158,7 +158,7 @@ TEST_F(d3dx11Isolation, ACompileThatExhaustsMemoryFails) {
 #ifndef KORVEX_TEST_ASAN
     EXPECT_EQ(out.hr, E_OUTOFMEMORY);
     EXPECT_EQ(out.Errors(), kBomb + ": error: the shader compiler ran out of memory (its limit is "
-                                    "256 MiB)\n");
+                                    "256 MiB) while compiling 'PS' as ps_4_0\n");
 #else
     // AddressSanitizer's child cannot take RLIMIT_AS; its RSS limit ends it.
     EXPECT_TRUE(FAILED(out.hr));

@@ -3,6 +3,8 @@
 // by itself with exit code 3 and one line on stderr naming the failure, in
 // bounded time, whatever the file holds: nothing, garbage, too much, nesting
 // or macros that no compiler can finish, or a compile error of each kind.
+// Files that the platform draws must draw here, without a fault, until a
+// SIGTERM closes the program with exit code 0.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -119,13 +121,18 @@ void Huge(const std::string& path) {
 struct Case {
     const char* name;
     Maker make;
-    // A piece of the one line on stderr that shows the failure was understood.
+    // A piece of the one line on stderr that shows the failure was understood;
+    // "{root}" stands for the scratch folder. Null: the file draws.
     const char* says;
 };
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
-        {"Missing", [](const std::string&) {}, "D3DX11CompileFromFileW failed"},
+        // The message names the absolute path tried and the folder it was
+        // resolved from.
+        {"Missing", [](const std::string&) {},
+         "cannot open the file '{root}/misc/D3D11Korvex.sh': No such file or directory (the "
+         "working directory is '{root}/build')"},
         {"Directory", [](const std::string& path) { mkdir(path.c_str(), 0755); },
          "D3DX11CompileFromFileW failed"},
         // A reader that waits for a writer would never return.
@@ -185,6 +192,30 @@ const std::vector<Case>& Cases() {
                             {"float4 PS(GeometryOut", "float4 GS(GeometryOut"}});
          }),
          "'GS'"},
+        // The platform ends a geometry shader at its declared count; llvmpipe
+        // corrupted its heap (SIGSEGV, SIGABRT) on a triangle strip declared
+        // with fewer than 3 vertices.
+        {"GeometryShaderDeclaresTwoVertices", Text([] {
+             return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(2)]"}});
+         }),
+         nullptr},
+        {"GeometryShaderDeclaresOneVertex", Text([] {
+             return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(1)]"}});
+         }),
+         nullptr},
+        // 79 vertices of 13 scalars are 1027, past the platform's 1024.
+        {"GeometryShaderPastOutputLimit", Text([] {
+             return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(79)]"}});
+         }),
+         "D3D11Korvex.sh(69,1): error: 'GS': maxvertexcount(79) times 13 output scalars"},
+        // Several Windows editors write a UTF-8 byte-order mark.
+        {"ByteOrderMark", Text([] { return "\xEF\xBB\xBF" + GoodShader(); }), nullptr},
+        // Only the pixel shader fails: the line says which entry and profile.
+        {"PixelShaderOutputWithoutSemantic", Text([] {
+             return Edited(
+                 {{"float4 PS(GeometryOut input) : SV_Target", "float4 PS(GeometryOut input)"}});
+         }),
+         "while compiling 'PS' as ps_4_0"},
         // Shader model 4 allows 4096 temporary registers in all, indexable
         // ones included, and the platform's compiler refuses more. (Ten
         // million cost llvmpipe 1.7 GB in the program's own process.)
@@ -205,12 +236,15 @@ struct Ended {
     int code = -1;
     int signal = 0;
     bool timedOut = false;
+    bool ranUntilClosed = false; // still running when SIGTERM came
     double seconds = 0;
     std::string said;
 };
 
 // Runs korvex in `workDir` with stderr to a file, killing it at the limit.
-Ended RunKorvex(const std::string& workDir, const std::string& stderrPath) {
+// With `closeAfter`, a program still running then is sent SIGTERM.
+Ended RunKorvex(const std::string& workDir, const std::string& stderrPath,
+                std::chrono::seconds closeAfter = std::chrono::seconds(0)) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -239,10 +273,17 @@ Ended RunKorvex(const std::string& workDir, const std::string& stderrPath) {
         return ended;
     }
     int status = 0;
+    bool closed = false;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid)
             break;
+        if (closeAfter.count() > 0 && !closed &&
+            std::chrono::steady_clock::now() - start > closeAfter) {
+            ended.ranUntilClosed = true;
+            closed = true;
+            kill(pid, SIGTERM);
+        }
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(kTimeLimitSeconds)) {
             ended.timedOut = true;
             kill(pid, SIGKILL);
@@ -279,6 +320,7 @@ class Scratch {
     std::string build() const { return root_ + "/build"; }
     std::string shader() const { return root_ + "/misc/D3D11Korvex.sh"; }
     std::string stderrFile() const { return root_ + "/stderr.txt"; }
+    const std::string& root() const { return root_; }
 
   private:
     std::string root_;
@@ -290,12 +332,30 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 class BadShader : public ::testing::TestWithParam<Case> {};
 
-TEST_P(BadShader, EndsWithExitCodeThreeAndOneLine) {
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_P(BadShader, FailsWithExitCodeThreeAndOneLineOrDraws) {
     const Case& c = GetParam();
     Scratch scratch;
     ASSERT_TRUE(scratch.ok());
     c.make(scratch.shader());
 
+    if (c.says == nullptr) {
+        // Long enough for start-up and many frames; then closed as a session would.
+        const Ended ended =
+            RunKorvex(scratch.build(), scratch.stderrFile(), std::chrono::seconds(4));
+        std::printf("%s: exit %d in %.2f s: %s", c.name, ended.code, ended.seconds,
+                    ended.said.empty() ? "(nothing said)\n" : ended.said.c_str());
+        EXPECT_TRUE(ended.ranUntilClosed) << ended.said;
+        ASSERT_TRUE(ended.exited) << "killed by signal " << ended.signal << "\n" << ended.said;
+        EXPECT_EQ(ended.code, 0) << ended.said;
+        EXPECT_EQ(ended.said, "");
+        return;
+    }
     const Ended ended = RunKorvex(scratch.build(), scratch.stderrFile());
     std::printf("%s: exit %d in %.2f s: %s", c.name, ended.code, ended.seconds,
                 ended.said.empty() ? "(nothing said)\n" : ended.said.c_str());
@@ -304,7 +364,8 @@ TEST_P(BadShader, EndsWithExitCodeThreeAndOneLine) {
     EXPECT_EQ(ended.code, 3) << ended.said;
     EXPECT_EQ(std::count(ended.said.begin(), ended.said.end(), '\n'), 1) << ended.said;
     EXPECT_EQ(ended.said.rfind("korvex: the renderer could not be created: ", 0), 0u) << ended.said;
-    EXPECT_NE(ended.said.find(c.says), std::string::npos) << ended.said;
+    EXPECT_NE(ended.said.find(Replaced(c.says, "{root}", scratch.root())), std::string::npos)
+        << ended.said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, BadShader, ::testing::ValuesIn(Cases()),
