@@ -5,14 +5,12 @@
 // or macros that no compiler can finish, or a compile error of each kind.
 // Files that the platform draws must draw here, without a fault, until a
 // SIGTERM closes the program with exit code 0.
+#include "tests/support/run_binary.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,12 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -35,15 +29,8 @@ namespace {
 // helper gives up on) takes about 10 s.
 constexpr int kTimeLimitSeconds = 30;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 const std::string& GoodShader() {
-    static const std::string text = ReadFile(KORVEX_SHADER_FILE);
+    static const std::string text = testrun::ReadFile(KORVEX_SHADER_FILE);
     return text;
 }
 
@@ -231,99 +218,48 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-struct Ended {
-    bool exited = false; // by itself, not killed by a signal
-    int code = -1;
-    int signal = 0;
-    bool timedOut = false;
+struct Ended : testrun::Ended {
     bool ranUntilClosed = false; // still running when SIGTERM came
-    double seconds = 0;
-    std::string said;
 };
 
-// Runs korvex in `workDir` with stderr to a file, killing it at the limit.
-// With `closeAfter`, a program still running then is sent SIGTERM.
+// Runs korvex offscreen in `workDir`, killing it at the limit. With
+// `closeAfter`, a program still running then is sent SIGTERM.
 Ended RunKorvex(const std::string& workDir, const std::string& stderrPath,
                 std::chrono::seconds closeAfter = std::chrono::seconds(0)) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1"};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "SDL_VIDEODRIVER=", 16) != 0)
-            env.push_back(*entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(KORVEX_BINARY), nullptr};
-
     Ended ended;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int error = posix_spawn(&pid, KORVEX_BINARY, &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-        ADD_FAILURE() << "cannot start " << KORVEX_BINARY << ": " << std::strerror(error);
-        return ended;
+    testrun::Options options;
+    options.workDir = workDir;
+    options.set = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1"};
+    options.limit = std::chrono::seconds(kTimeLimitSeconds);
+    if (closeAfter.count() > 0) {
+        options.whileRunning = [&](pid_t pid, double seconds) {
+            if (!ended.ranUntilClosed && seconds > double(closeAfter.count())) {
+                ended.ranUntilClosed = true;
+                kill(pid, SIGTERM);
+            }
+        };
     }
-    int status = 0;
-    bool closed = false;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        if (closeAfter.count() > 0 && !closed &&
-            std::chrono::steady_clock::now() - start > closeAfter) {
-            ended.ranUntilClosed = true;
-            closed = true;
-            kill(pid, SIGTERM);
-        }
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(kTimeLimitSeconds)) {
-            ended.timedOut = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ended.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ended.exited = !ended.timedOut && WIFEXITED(status);
-    ended.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    ended.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    ended.said = ReadFile(stderrPath);
+    static_cast<testrun::Ended&>(ended) = testrun::Run(KORVEX_BINARY, options, stderrPath);
+    if (!ended.started)
+        ADD_FAILURE() << "cannot start " << KORVEX_BINARY;
     return ended;
 }
 
 // A scratch folder: build/ to run in, misc/ for the shader file.
 class Scratch {
   public:
-    Scratch() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                              "/korvex-bad-shader-XXXXXX";
-        root_ = mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
-        mkdir((root_ + "/build").c_str(), 0755);
-        mkdir((root_ + "/misc").c_str(), 0755);
+    Scratch() : dir_("korvex-bad-shader") {
+        mkdir(build().c_str(), 0755);
+        mkdir((root() + "/misc").c_str(), 0755);
     }
-    ~Scratch() {
-        const std::string command = "rm -rf '" + root_ + "'";
-        if (!root_.empty() && std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", root_.c_str());
-    }
-    bool ok() const { return !root_.empty(); }
-    std::string build() const { return root_ + "/build"; }
-    std::string shader() const { return root_ + "/misc/D3D11Korvex.sh"; }
-    std::string stderrFile() const { return root_ + "/stderr.txt"; }
-    const std::string& root() const { return root_; }
+    bool ok() const { return dir_.ok(); }
+    const std::string& root() const { return dir_.root(); }
+    std::string build() const { return root() + "/build"; }
+    std::string shader() const { return root() + "/misc/D3D11Korvex.sh"; }
+    std::string stderrFile() const { return root() + "/stderr.txt"; }
 
   private:
-    std::string root_;
+    testrun::ScratchDir dir_;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
