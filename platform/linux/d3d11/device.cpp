@@ -64,6 +64,9 @@ RendererTier TierOfRenderer(const char* renderer) {
 Device::Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bool robust)
     : window_(window), gl_(gl), featureLevel_(level), robust_(robust) {
     probe::hooks::ObjectCreated();
+    // The context needs its window until it is deleted, even if the program
+    // destroys the window first.
+    win32::HoldSdlWindow(window_);
     polygonOffsetClamp_ =
         epoxy_has_gl_extension("GL_ARB_polygon_offset_clamp") || epoxy_gl_version() >= 46;
     // Every draw reads nothing from vertex buffers (the program's vertex
@@ -83,6 +86,7 @@ Device::~Device() {
     if (SDL_GL_GetCurrentContext() == gl_)
         SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(gl_);
+    win32::ReleaseSdlWindow(window_);
     probe::hooks::ObjectDestroyed();
 }
 

@@ -78,7 +78,8 @@ HRESULT Texture2D::Validate(const D3D11_TEXTURE2D_DESC* desc,
 
 Texture2D::Texture2D(Device* device, const D3D11_TEXTURE2D_DESC& desc, com::RefCount* owner,
                      ULONG refs)
-    : Child(device, refs), desc_(desc), format_(FindFormat(desc.Format)), owner_(owner) {
+    : Child(device, refs, owner != nullptr ? DeviceHold::kInternal : DeviceHold::kReported),
+      desc_(desc), format_(FindFormat(desc.Format)), owner_(owner) {
     if (desc_.MipLevels == 0)
         desc_.MipLevels = FullMipCount(desc_.Width, desc_.Height);
     AllocateStorage();

@@ -40,6 +40,13 @@ bool IsFullscreen(HWND window);
 // it changes the window.
 void SyncWindowSize(HWND window);
 
+// The graphics half holds the SDL window that its GL context lives on, for
+// as long as the context lives. A window destroyed meanwhile loses its handle
+// at once, as on Windows, but its SDL window is only hidden, and goes with
+// the last hold: the device's objects can still be released after it.
+void HoldSdlWindow(SDL_Window* window);
+void ReleaseSdlWindow(SDL_Window* window);
+
 // DXGI's window association: Alt+Enter on this window calls `toggle(user)`
 // from inside the message pump. A null toggle removes the association.
 void SetAltEnterHandler(HWND window, void (*toggle)(void* user), void* user);

@@ -151,6 +151,34 @@ int FreeWindowSlot() {
     return -1;
 }
 
+// The SDL windows that the graphics half holds (see HoldSdlWindow), and
+// whether their Win32 window is gone already.
+struct HeldSdlWindow {
+    SDL_Window* sdl = nullptr;
+    int holds = 0;
+    bool orphaned = false;
+};
+HeldSdlWindow heldSdlWindows[kMaxWindows];
+
+HeldSdlWindow* HeldRecordOf(SDL_Window* sdl) {
+    for (HeldSdlWindow& held : heldSdlWindows) {
+        if (held.sdl == sdl && held.holds > 0)
+            return &held;
+    }
+    return nullptr;
+}
+
+// Destroys the SDL window of a Win32 window that is gone, or only hides it
+// while the graphics half still holds it.
+void DestroySdlWindow(SDL_Window* sdl) {
+    if (HeldSdlWindow* held = HeldRecordOf(sdl)) {
+        SDL_HideWindow(sdl);
+        held->orphaned = true;
+        return;
+    }
+    SDL_DestroyWindow(sdl);
+}
+
 // Ends a window's life after WM_NCDESTROY: its handle dies, its queued
 // messages go, and the SDL window is destroyed last, since the graphics half
 // still uses it while WM_DESTROY tears the renderer down.
@@ -163,7 +191,7 @@ void FreeWindow(HWND handle) {
     *record = WindowRecord{};
     record->generation = generation;
     if (sdl != nullptr)
-        SDL_DestroyWindow(sdl);
+        DestroySdlWindow(sdl);
 }
 
 // The CREATESTRUCTW that WM_NCCREATE and WM_CREATE point lParam at, laid out
@@ -359,7 +387,7 @@ void SendSizeIfChanged(HWND window) {
 void ResetWindowsAndClasses() {
     for (WindowRecord& record : windows) {
         if (record.used && record.sdl != nullptr)
-            SDL_DestroyWindow(record.sdl);
+            DestroySdlWindow(record.sdl);
         uint16_t generation = record.generation;
         record = WindowRecord{};
         record.generation = generation;
@@ -408,6 +436,28 @@ void SetAltEnterHandler(HWND window, void (*toggle)(void* user), void* user) {
         return;
     record->altEnter = toggle;
     record->altEnterUser = toggle ? user : nullptr;
+}
+
+void HoldSdlWindow(SDL_Window* window) {
+    if (HeldSdlWindow* held = HeldRecordOf(window)) {
+        ++held->holds;
+        return;
+    }
+    for (HeldSdlWindow& held : heldSdlWindows) {
+        if (held.holds == 0) {
+            held = HeldSdlWindow{window, 1, false};
+            return;
+        }
+    }
+}
+
+void ReleaseSdlWindow(SDL_Window* window) {
+    HeldSdlWindow* held = HeldRecordOf(window);
+    if (held == nullptr || --held->holds > 0)
+        return;
+    if (held->orphaned)
+        SDL_DestroyWindow(window);
+    *held = HeldSdlWindow{};
 }
 
 void GetClientSize(HWND window, int* width, int* height) {

@@ -1,0 +1,601 @@
+// The layer's answers against the platform's documented ones, a table per
+// interface. Values that are not HRESULTs: reference counts as Release and
+// AddRef report them, pitches, and 1 for "yes" where a row asks a question.
+#include "tests/conformance/suite.h"
+
+namespace conformance {
+namespace {
+
+using gfxtest::kHeight;
+using gfxtest::kWidth;
+using gfxtest::ProgramDesc;
+using gfxtest::TextureDesc;
+
+constexpr UINT kReadOnlyDepth = 0x1; // D3D11_DSV_READ_ONLY_DEPTH
+
+// The device triple as the program makes it, for every table but the first.
+class WithDevice : public Suite {
+  protected:
+    void SetUp() override {
+        Suite::SetUp();
+        ASSERT_EQ(CreateDevice(), S_OK);
+    }
+};
+
+// ---- helpers the rows share ------------------------------------------------
+
+HRESULT CreateWith(Suite& c, const std::function<void(DXGI_SWAP_CHAIN_DESC&)>& change) {
+    DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(c.window);
+    change(desc);
+    IDXGISwapChain* swapChain = nullptr;
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    const HRESULT hr = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0,
+                                                     gfxtest::kProgramLevels, 3, D3D11_SDK_VERSION,
+                                                     &desc, &swapChain, &device, nullptr, &context);
+    c.Keep(device);
+    c.Keep(context);
+    c.Keep(swapChain);
+    return hr;
+}
+
+D3D11_BUFFER_DESC BufferDesc(UINT bytes, D3D11_USAGE usage, UINT bind, UINT cpu = 0) {
+    D3D11_BUFFER_DESC desc{};
+    desc.ByteWidth = bytes;
+    desc.Usage = usage;
+    desc.BindFlags = bind;
+    desc.CPUAccessFlags = cpu;
+    return desc;
+}
+
+HRESULT CreateTexture(Suite& c, D3D11_TEXTURE2D_DESC desc, ID3D11Texture2D** out = nullptr) {
+    ID3D11Texture2D* texture = nullptr;
+    const HRESULT hr = c.device->CreateTexture2D(&desc, nullptr, &texture);
+    c.Keep(texture);
+    if (out != nullptr)
+        *out = texture;
+    return hr;
+}
+
+D3D11_TEXTURE2D_DESC Target(DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM) {
+    return TextureDesc(format, D3D11_BIND_RENDER_TARGET, 64, 64);
+}
+
+D3D11_TEXTURE2D_DESC Depth() {
+    return TextureDesc(DXGI_FORMAT_D32_FLOAT, D3D11_BIND_DEPTH_STENCIL, 64, 64);
+}
+
+ID3D11RasterizerState* Rasterizer(Suite& c) {
+    const D3D11_RASTERIZER_DESC desc = {
+        D3D11_FILL_SOLID, D3D11_CULL_BACK, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+    ID3D11RasterizerState* state = nullptr;
+    EXPECT_EQ(c.device->CreateRasterizerState(&desc, &state), S_OK);
+    return state;
+}
+
+ID3D11Texture2D* BackBuffer(Suite& c) {
+    ID3D11Texture2D* texture = nullptr;
+    EXPECT_EQ(c.swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&texture)),
+              S_OK);
+    return texture;
+}
+
+// A view of the back buffer, bound, and the caller's references to both given up.
+void BindBackBufferViewOnly(Suite& c) {
+    ID3D11Texture2D* texture = BackBuffer(c);
+    ID3D11RenderTargetView* view = nullptr;
+    EXPECT_EQ(c.device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+    c.context->OMSetRenderTargets(1, &view, nullptr);
+    view->Release();
+    texture->Release();
+}
+
+// A failed Map's effect on a structure filled beforehand.
+D3D11_MAPPED_SUBRESOURCE FailedMap(Suite& c) {
+    const D3D11_BUFFER_DESC desc = BufferDesc(16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER);
+    ID3D11Buffer* buffer = nullptr;
+    EXPECT_EQ(c.device->CreateBuffer(&desc, nullptr, &buffer), S_OK);
+    c.Keep(buffer);
+    D3D11_MAPPED_SUBRESOURCE mapped = {reinterpret_cast<void*>(uintptr_t(1)), 7, 7};
+    EXPECT_EQ(c.context->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), E_INVALIDARG);
+    return mapped;
+}
+
+HRESULT MapDynamic(Suite& c, D3D11_MAP type) {
+    const D3D11_BUFFER_DESC desc =
+        BufferDesc(16, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE);
+    ID3D11Buffer* buffer = nullptr;
+    EXPECT_EQ(c.device->CreateBuffer(&desc, nullptr, &buffer), S_OK);
+    c.Keep(buffer);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    const HRESULT hr = c.context->Map(buffer, 0, type, 0, &mapped);
+    if (SUCCEEDED(hr))
+        c.context->Unmap(buffer, 0);
+    return hr;
+}
+
+// ---- D3D11CreateDeviceAndSwapChain: the swap-chain description -------------
+
+const Row kCreateRows[] = {
+    {"D3D11CreateDeviceAndSwapChain", "the program's description", S_OK,
+     [](Suite& c) -> int64_t { return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC&) {}); }},
+    {"D3D11CreateDeviceAndSwapChain", "OutputWindow null", DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.OutputWindow = nullptr; });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "SwapEffect 2, undefined", DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.SwapEffect = DXGI_SWAP_EFFECT(2); });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "FLIP_SEQUENTIAL, BufferCount 1", DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+             d.BufferCount = 1;
+         });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "FLIP_DISCARD, 4 samples", DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+             d.SampleDesc.Count = 4;
+         });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "FLIP_DISCARD, R8G8B8A8_UNORM_SRGB", DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+             d.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+         });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "BufferCount 17", DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferCount = 17; });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "SampleDesc.Count 0", DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.SampleDesc.Count = 0; });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "RefreshRate 60/0", S_OK,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.RefreshRate = {60, 0}; });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "FLIP_DISCARD, BufferCount 2", S_OK,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+             d.BufferCount = 2;
+         });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "SEQUENTIAL", S_OK,
+     [](Suite& c) -> int64_t {
+         return CreateWith(
+             c, [](DXGI_SWAP_CHAIN_DESC& d) { d.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL; });
+     },
+     "sequential-swap-effects"},
+    {"D3D11CreateDeviceAndSwapChain", "FLIP_SEQUENTIAL, BufferCount 2", S_OK,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+             d.BufferCount = 2;
+         });
+     },
+     "sequential-swap-effects"},
+    {"D3D11CreateDeviceAndSwapChain", "DISCARD, R8G8B8A8_UNORM_SRGB", S_OK,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+         });
+     },
+     "srgb-swap-chain"},
+    {"D3D11CreateDeviceAndSwapChain", "DISCARD, 4 samples", S_OK,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.SampleDesc.Count = 4; });
+     },
+     "multisampled-swap-chain"},
+    {"D3D11CreateDeviceAndSwapChain", "no description, no swap chain asked for", S_OK,
+     [](Suite& c) -> int64_t {
+         ID3D11Device* device = nullptr;
+         const HRESULT hr = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0,
+                                                          nullptr, 0, D3D11_SDK_VERSION, nullptr,
+                                                          nullptr, &device, nullptr, nullptr);
+         c.Keep(device);
+         return hr;
+     },
+     "device-needs-a-window"},
+    {"D3D11CreateDeviceAndSwapChain", "SDKVersion 6", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         const DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(c.window);
+         IDXGISwapChain* swapChain = nullptr;
+         const HRESULT hr =
+             D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0, nullptr, 0, 6,
+                                           &desc, &swapChain, nullptr, nullptr, nullptr);
+         c.Keep(swapChain);
+         return hr;
+     }},
+};
+
+// ---- IUnknown: the counts a caller sees ------------------------------------
+
+const Row kUnknownRows[] = {
+    {"Release", "a bound rasterizer state's only caller reference", 0,
+     [](Suite& c) -> int64_t {
+         ID3D11RasterizerState* state = Rasterizer(c);
+         c.context->RSSetState(state);
+         return state->Release();
+     }},
+    {"Release", "a bound rasterizer state: does it live until unbound?", 1,
+     [](Suite& c) -> int64_t {
+         ID3D11RasterizerState* state = Rasterizer(c);
+         c.context->RSSetState(state);
+         const int live = probe::LiveObjects();
+         state->Release();
+         const bool kept = probe::LiveObjects() == live;
+         c.context->RSSetState(nullptr);
+         return kept && probe::LiveObjects() == live - 1;
+     }},
+    {"AddRef", "a texture with a render-target view of it", 2,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
+         ID3D11RenderTargetView* view = nullptr;
+         EXPECT_EQ(c.device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+         c.Keep(view);
+         const ULONG refs = texture->AddRef();
+         texture->Release();
+         return refs;
+     }},
+    {"AddRef", "a depth texture with a depth-stencil view of it", 2,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
+         ID3D11DepthStencilView* view = nullptr;
+         EXPECT_EQ(c.device->CreateDepthStencilView(texture, nullptr, &view), S_OK);
+         c.Keep(view);
+         const ULONG refs = texture->AddRef();
+         texture->Release();
+         return refs;
+     }},
+    {"Release", "the back buffer, with a bound view of it", 0,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = BackBuffer(c);
+         ID3D11RenderTargetView* view = nullptr;
+         EXPECT_EQ(c.device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+         c.context->OMSetRenderTargets(1, &view, nullptr);
+         view->Release();
+         return texture->Release();
+     }},
+    {"Release", "a render-target view bound to the context", 0,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = c.Keep(BackBuffer(c));
+         ID3D11RenderTargetView* view = nullptr;
+         EXPECT_EQ(c.device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+         c.context->OMSetRenderTargets(1, &view, nullptr);
+         return view->Release();
+     }},
+    {"AddRef", "the device, with its swap chain alive and the context released", 2,
+     [](Suite& c) -> int64_t {
+         gfxtest::ReleaseAndClear(c.context);
+         const ULONG refs = c.device->AddRef();
+         c.device->Release();
+         return refs;
+     }},
+    {"QueryInterface", "a texture for ID3D11Texture2D, then AddRef", 3,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
+         void* same = nullptr;
+         EXPECT_EQ(texture->QueryInterface(IID_ID3D11Texture2D, &same), S_OK);
+         c.Keep(static_cast<ID3D11Texture2D*>(same));
+         const ULONG refs = texture->AddRef();
+         texture->Release();
+         return refs;
+     }},
+};
+
+// ---- ID3D11Device ------------------------------------------------------------
+
+const Row kDeviceRows[] = {
+    {"QueryInterface", "IID_IDXGIObject", S_OK,
+     [](Suite& c) -> int64_t {
+         void* object = nullptr;
+         const HRESULT hr = c.device->QueryInterface(IID_IDXGIObject, &object);
+         c.Keep(static_cast<IUnknown*>(object));
+         return hr;
+     }},
+    {"QueryInterface", "IID_IDXGIObject, then IID_IUnknown: the device's identity?", 1,
+     [](Suite& c) -> int64_t {
+         void* dxgi = nullptr;
+         EXPECT_EQ(c.device->QueryInterface(IID_IDXGIObject, &dxgi), S_OK);
+         c.Keep(static_cast<IUnknown*>(dxgi));
+         void* fromDxgi = nullptr;
+         void* fromDevice = nullptr;
+         EXPECT_EQ(static_cast<IUnknown*>(dxgi)->QueryInterface(IID_IUnknown, &fromDxgi), S_OK);
+         c.Keep(static_cast<IUnknown*>(fromDxgi));
+         EXPECT_EQ(c.device->QueryInterface(IID_IUnknown, &fromDevice), S_OK);
+         c.Keep(static_cast<IUnknown*>(fromDevice));
+         return fromDxgi == fromDevice;
+     }},
+    {"QueryInterface", "IID_IDXGISwapChain", E_NOINTERFACE,
+     [](Suite& c) -> int64_t {
+         void* object = nullptr;
+         return c.device->QueryInterface(IID_IDXGISwapChain, &object);
+     }},
+    {"QueryInterface", "IID_ID3D11Device, null out-pointer", E_POINTER,
+     [](Suite& c) -> int64_t { return c.device->QueryInterface(IID_ID3D11Device, nullptr); }},
+    {"CreateBuffer", "null description", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         ID3D11Buffer* buffer = nullptr;
+         return c.device->CreateBuffer(nullptr, nullptr, &buffer);
+     }},
+    {"CreateBuffer", "16-byte constant buffer, null out-pointer", S_FALSE,
+     [](Suite& c) -> int64_t {
+         const D3D11_BUFFER_DESC desc =
+             BufferDesc(16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER);
+         return c.device->CreateBuffer(&desc, nullptr, nullptr);
+     }},
+    {"CreateBuffer", "15-byte constant buffer", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         const D3D11_BUFFER_DESC desc =
+             BufferDesc(15, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER);
+         ID3D11Buffer* buffer = nullptr;
+         return c.device->CreateBuffer(&desc, nullptr, &buffer);
+     }},
+    {"CreateBuffer", "dynamic constant buffer with CPU read access", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         const D3D11_BUFFER_DESC desc =
+             BufferDesc(16, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
+                        D3D11_CPU_ACCESS_WRITE | D3D11_CPU_ACCESS_READ);
+         ID3D11Buffer* buffer = nullptr;
+         return c.device->CreateBuffer(&desc, nullptr, &buffer);
+     }},
+    {"CreateBuffer", "64-byte vertex buffer", S_OK,
+     [](Suite& c) -> int64_t {
+         const D3D11_BUFFER_DESC desc =
+             BufferDesc(64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER);
+         ID3D11Buffer* buffer = nullptr;
+         const HRESULT hr = c.device->CreateBuffer(&desc, nullptr, &buffer);
+         c.Keep(buffer);
+         return hr;
+     },
+     "vertex-buffers"},
+    {"CreateTexture2D", "64x64 R8G8B8A8_UNORM render target", S_OK,
+     [](Suite& c) -> int64_t { return CreateTexture(c, Target()); }},
+    {"CreateTexture2D", "Width 0", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         D3D11_TEXTURE2D_DESC desc = Target();
+         desc.Width = 0;
+         return CreateTexture(c, desc);
+     }},
+    {"CreateTexture2D", "64x64 with 8 mip levels (a full chain is 7)", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         D3D11_TEXTURE2D_DESC desc = Target();
+         desc.MipLevels = 8;
+         return CreateTexture(c, desc);
+     }},
+    {"CreateTexture2D", "R8G8B8A8_UNORM bound as a depth stencil", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         return CreateTexture(
+             c, TextureDesc(DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_DEPTH_STENCIL, 64, 64));
+     }},
+    {"CreateTexture2D", "R8G8B8A8_UNORM_SRGB render target", S_OK,
+     [](Suite& c) -> int64_t { return CreateTexture(c, Target(DXGI_FORMAT_R8G8B8A8_UNORM_SRGB)); },
+     "srgb-textures"},
+    {"CreateTexture2D", "R32G32B32A32_FLOAT render target", S_OK,
+     [](Suite& c) -> int64_t { return CreateTexture(c, Target(DXGI_FORMAT_R32G32B32A32_FLOAT)); },
+     "float-textures"},
+    {"CreateTexture2D", "render target, ArraySize 2", S_OK,
+     [](Suite& c) -> int64_t {
+         D3D11_TEXTURE2D_DESC desc = Target();
+         desc.ArraySize = 2;
+         return CreateTexture(c, desc);
+     },
+     "texture-arrays"},
+    {"CreateTexture2D", "render target, 4 samples", S_OK,
+     [](Suite& c) -> int64_t {
+         D3D11_TEXTURE2D_DESC desc = Target();
+         desc.SampleDesc.Count = 4;
+         return CreateTexture(c, desc);
+     },
+     "multisampled-textures"},
+    {"CreateTexture2D", "render target and shader resource", S_OK,
+     [](Suite& c) -> int64_t {
+         D3D11_TEXTURE2D_DESC desc = Target();
+         desc.BindFlags |= D3D11_BIND_SHADER_RESOURCE;
+         return CreateTexture(c, desc);
+     },
+     "shader-resources"},
+    {"CreateRenderTargetView", "of a depth texture", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
+         ID3D11RenderTargetView* view = nullptr;
+         return c.device->CreateRenderTargetView(texture, nullptr, &view);
+     }},
+    {"CreateRenderTargetView", "B8G8R8A8_UNORM view of an R8G8B8A8_UNORM texture", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
+         D3D11_RENDER_TARGET_VIEW_DESC desc{};
+         desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+         desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
+         ID3D11RenderTargetView* view = nullptr;
+         return c.device->CreateRenderTargetView(texture, &desc, &view);
+     }},
+    {"CreateDepthStencilView", "TEXTURE2DMS of a single-sampled texture", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
+         D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
+         desc.Format = DXGI_FORMAT_D32_FLOAT;
+         desc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DMS;
+         ID3D11DepthStencilView* view = nullptr;
+         return c.device->CreateDepthStencilView(texture, &desc, &view);
+     }},
+    {"CreateDepthStencilView", "read-only depth", S_OK,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
+         D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
+         desc.Format = DXGI_FORMAT_D32_FLOAT;
+         desc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+         desc.Flags = kReadOnlyDepth;
+         ID3D11DepthStencilView* view = nullptr;
+         const HRESULT hr = c.device->CreateDepthStencilView(texture, &desc, &view);
+         c.Keep(view);
+         return hr;
+     },
+     "read-only-depth-views"},
+    {"CreateRasterizerState", "null description", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         ID3D11RasterizerState* state = nullptr;
+         return c.device->CreateRasterizerState(nullptr, &state);
+     }},
+    {"CreateRasterizerState", "one description twice: the same object?", 1,
+     [](Suite& c) -> int64_t {
+         ID3D11RasterizerState* first = c.Keep(Rasterizer(c));
+         ID3D11RasterizerState* second = c.Keep(Rasterizer(c));
+         return first == second;
+     }},
+    {"CreateVertexShader", "null bytecode", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         ID3D11VertexShader* shader = nullptr;
+         return c.device->CreateVertexShader(nullptr, 0, nullptr, &shader);
+     }},
+    {"GetDeviceRemovedReason", "a healthy device", S_OK,
+     [](Suite& c) -> int64_t { return c.device->GetDeviceRemovedReason(); }},
+};
+
+// ---- ID3D11DeviceContext -----------------------------------------------------
+
+const Row kContextRows[] = {
+    {"Map", "null resource", E_INVALIDARG,
+     [](Suite& c) -> int64_t {
+         D3D11_MAPPED_SUBRESOURCE mapped{};
+         return c.context->Map(nullptr, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+     }},
+    {"Map", "a dynamic constant buffer, WRITE_DISCARD", S_OK,
+     [](Suite& c) -> int64_t { return MapDynamic(c, D3D11_MAP_WRITE_DISCARD); }},
+    {"Map", "a dynamic constant buffer, READ", E_INVALIDARG,
+     [](Suite& c) -> int64_t { return MapDynamic(c, D3D11_MAP_READ); }},
+    {"Map", "a default-usage buffer: the result's pData after the failure", 0,
+     [](Suite& c) -> int64_t { return int64_t(reinterpret_cast<uintptr_t>(FailedMap(c).pData)); }},
+    {"Map", "a default-usage buffer: the result's RowPitch (7 before)", 7,
+     [](Suite& c) -> int64_t { return FailedMap(c).RowPitch; }},
+    {"Map", "a default-usage buffer: the result's DepthPitch (7 before)", 7,
+     [](Suite& c) -> int64_t { return FailedMap(c).DepthPitch; }},
+};
+
+// ---- IDXGISwapChain ----------------------------------------------------------
+
+const Row kSwapChainRows[] = {
+    {"GetBuffer", "0, IID_ID3D11Texture2D", S_OK,
+     [](Suite& c) -> int64_t {
+         void* texture = nullptr;
+         const HRESULT hr = c.swapChain->GetBuffer(0, IID_ID3D11Texture2D, &texture);
+         c.Keep(static_cast<ID3D11Texture2D*>(texture));
+         return hr;
+     }},
+    {"GetBuffer", "1 of a DISCARD swap chain", DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t {
+         void* texture = nullptr;
+         return c.swapChain->GetBuffer(1, IID_ID3D11Texture2D, &texture);
+     }},
+    {"QueryInterface", "IID_IDXGIObject", S_OK,
+     [](Suite& c) -> int64_t {
+         void* object = nullptr;
+         const HRESULT hr = c.swapChain->QueryInterface(IID_IDXGIObject, &object);
+         c.Keep(static_cast<IUnknown*>(object));
+         return hr;
+     }},
+    {"Present", "SyncInterval 5", DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t { return c.swapChain->Present(5, 0); }},
+    {"Present", "DXGI_PRESENT_TEST on a shown window", S_OK,
+     [](Suite& c) -> int64_t { return c.swapChain->Present(0, DXGI_PRESENT_TEST); }},
+    {"ResizeBuffers", "while the caller holds a view of the back buffer", DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = BackBuffer(c);
+         ID3D11RenderTargetView* view = nullptr;
+         EXPECT_EQ(c.device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+         c.Keep(view);
+         texture->Release();
+         return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
+     }},
+    {"ResizeBuffers", "while only the context holds a view of the back buffer",
+     DXGI_ERROR_INVALID_CALL,
+     [](Suite& c) -> int64_t {
+         BindBackBufferViewOnly(c);
+         return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
+     }},
+    {"ResizeBuffers", "after that view is unbound", S_OK,
+     [](Suite& c) -> int64_t {
+         BindBackBufferViewOnly(c);
+         c.context->OMSetRenderTargets(0, nullptr, nullptr);
+         return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
+     }},
+    {"SetFullscreenState", "FALSE, after the window was destroyed", S_OK,
+     [](Suite& c) -> int64_t {
+         DestroyWindow(c.window);
+         return c.swapChain->SetFullscreenState(FALSE, nullptr);
+     }},
+    {"SetFullscreenState", "TRUE, after the window was destroyed",
+     DXGI_ERROR_NOT_CURRENTLY_AVAILABLE,
+     [](Suite& c) -> int64_t {
+         DestroyWindow(c.window);
+         return c.swapChain->SetFullscreenState(TRUE, nullptr);
+     }},
+    {"GetFullscreenState", "null, null", S_OK,
+     [](Suite& c) -> int64_t { return c.swapChain->GetFullscreenState(nullptr, nullptr); }},
+};
+
+class CreateTable : public Suite {};
+class UnknownTable : public WithDevice {};
+class DeviceTable : public WithDevice {};
+class ContextTable : public WithDevice {};
+class SwapChainTable : public WithDevice {};
+
+TEST_P(CreateTable, AnswersAsThePlatform) {
+    RunRow(GetParam());
+}
+TEST_P(UnknownTable, AnswersAsThePlatform) {
+    RunRow(GetParam());
+}
+TEST_P(DeviceTable, AnswersAsThePlatform) {
+    RunRow(GetParam());
+}
+TEST_P(ContextTable, AnswersAsThePlatform) {
+    RunRow(GetParam());
+}
+TEST_P(SwapChainTable, AnswersAsThePlatform) {
+    RunRow(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(D3D11CreateDeviceAndSwapChain, CreateTable,
+                         ::testing::ValuesIn(kCreateRows), RowName);
+INSTANTIATE_TEST_SUITE_P(IUnknown, UnknownTable, ::testing::ValuesIn(kUnknownRows), RowName);
+INSTANTIATE_TEST_SUITE_P(ID3D11Device, DeviceTable, ::testing::ValuesIn(kDeviceRows), RowName);
+INSTANTIATE_TEST_SUITE_P(ID3D11DeviceContext, ContextTable, ::testing::ValuesIn(kContextRows),
+                         RowName);
+INSTANTIATE_TEST_SUITE_P(IDXGISwapChain, SwapChainTable, ::testing::ValuesIn(kSwapChainRows),
+                         RowName);
+
+template <size_t N> bool Shows(const Row (&table)[N], const char* key) {
+    for (const Row& row : table) {
+        if (row.deviation != nullptr && std::string(row.deviation) == key)
+            return true;
+    }
+    return false;
+}
+
+// Each deviation is shown by a row, so the list holds nothing stale.
+TEST(Deviations, EachIsShownByARow) {
+    for (const Deviation& deviation : kDeviations) {
+        EXPECT_TRUE(Shows(kCreateRows, deviation.key) || Shows(kUnknownRows, deviation.key) ||
+                    Shows(kDeviceRows, deviation.key) || Shows(kContextRows, deviation.key) ||
+                    Shows(kSwapChainRows, deviation.key))
+            << deviation.key;
+    }
+}
+
+} // namespace
+} // namespace conformance
