@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     CompileEachStage("first compiles of the process (the VS starts korvex-shaderc)", file, &ok);
 
     // The same, with the child started early and given time to set up, as
-    // when the layer starts it at device creation.
+    // when the layer's process entry starts it before wWinMain.
     d3dx11::StopCompiler();
     d3dx11::StartCompiler();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));

@@ -30,6 +30,7 @@
 #include "stamps.h"
 
 #include "app/app_state.h"
+#include "platform/linux/d3dx11/compiler_process.h"
 #include "platform/linux/probe/probe.h"
 #include "platform/linux/win32/layer.h"
 
@@ -126,6 +127,8 @@ int main() {
     std::signal(SIGALRM, Watchdog);
     alarm(60);
 
+    // As the layer's process entry does before wWinMain.
+    d3dx11::StartCompiler();
     probe::StartTrace();
     probe::OnCall("Present", 1, [] { probe::PressKey(app.window, VK_ESCAPE); });
     wchar_t commandLine[] = L"";

@@ -1,11 +1,7 @@
-// The compiler process starts with the program's first window, before any
+// The compiler process starts at the process entry, before wWinMain and any
 // compile: the first compile then uses that child, and a program that never
 // compiles still reaps it when it ends.
 #include "tests/d3dx11/support.h"
-
-#include "platform/linux/d3dx11/compiler_process.h"
-#include "platform/linux/include/win32.h"
-#include "platform/linux/win32/layer.h"
 
 #include <dirent.h>
 #include <spawn.h>
@@ -15,10 +11,6 @@
 extern char** environ;
 
 namespace {
-
-using d3dx11test::Compile;
-using d3dx11test::Compiled;
-using d3dx11test::Fixture;
 
 // This process's children that ended and were never reaped.
 int Zombies() {
@@ -40,59 +32,61 @@ int Zombies() {
     return zombies;
 }
 
-TEST(d3dx11EarlyStart, TheFirstWindowStartsTheCompilerThatTheFirstCompileUses) {
-    d3dx11::StopCompiler();
-    ASSERT_EQ(probe::CompilerPid(), 0);
-    const HINSTANCE instance = win32::ModuleInstance();
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = L"EarlyStart";
-    ASSERT_NE(RegisterClassW(&windowClass), 0);
-    HWND window = CreateWindowExW(0, L"EarlyStart", L"early start", WS_OVERLAPPEDWINDOW, 0, 0, 200,
-                                  100, nullptr, nullptr, instance, nullptr);
-    ASSERT_NE(window, nullptr);
-    const int started = probe::CompilerPid();
-    EXPECT_NE(started, 0);
+struct ProgramRun {
+    int status = -1;
+    std::string said; // its standard output
+};
 
-    Compiled out;
-    Compile(&out, Fixture("stages.hlsl"), "VS", "vs_4_0");
-    EXPECT_EQ(out.hr, S_OK) << out.Errors();
-    EXPECT_EQ(probe::CompilerPid(), started);
-
-    EXPECT_TRUE(DestroyWindow(window));
-    EXPECT_TRUE(UnregisterClassW(L"EarlyStart", instance));
-}
-
-// The program's end reaps the idle child itself: as this process's
-// subreaper, it would inherit the child otherwise, and find it a zombie.
-TEST(d3dx11EarlyStart, AProgramThatNeverCompilesStillReapsItsCompiler) {
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+// Runs d3dx11_window_program, built beside the tests, as this process's
+// subreaper, so that a compiler it leaves behind comes to this process.
+ProgramRun RunWindowProgram(const char* argument) {
+    ProgramRun run;
+    EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     int out[2];
-    ASSERT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     char program[] = "./d3dx11_window_program";
-    char* argv[] = {program, nullptr};
+    std::string word = argument;
+    char* argv[] = {program, argument[0] != '\0' ? &word[0] : nullptr, nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
+    EXPECT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    std::string said;
     char buffer[256];
     ssize_t got;
     while ((got = read(out[0], buffer, sizeof buffer)) > 0)
-        said.append(buffer, size_t(got));
+        run.said.append(buffer, size_t(got));
     close(out[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(waitpid(pid, &run.status, 0), pid);
+    return run;
+}
 
+// The process entry starts the compiler before wWinMain, and the first
+// compile uses that child rather than starting its own.
+TEST(d3dx11EarlyStart, TheEntryStartsTheCompilerThatTheFirstCompileUses) {
+    const ProgramRun run = RunWindowProgram("compile");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    int early = 0;
+    int used = 0;
+    ASSERT_EQ(std::sscanf(run.said.c_str(), "compiler %d\ncompiled by %d", &early, &used), 2)
+        << run.said;
+    EXPECT_NE(early, 0) << "no compiler ran as wWinMain began";
+    EXPECT_EQ(used, early);
+    EXPECT_EQ(Zombies(), 0);
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
+}
+
+// The program's end reaps the idle child itself: as this process's
+// subreaper, it would inherit the child otherwise, and find it a zombie.
+TEST(d3dx11EarlyStart, AProgramThatNeverCompilesStillReapsItsCompiler) {
+    const ProgramRun run = RunWindowProgram("");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     int compiler = 0;
-    ASSERT_EQ(std::sscanf(said.c_str(), "compiler %d", &compiler), 1) << said;
-    EXPECT_NE(compiler, 0) << "the window started no compiler";
+    ASSERT_EQ(std::sscanf(run.said.c_str(), "compiler %d", &compiler), 1) << run.said;
+    EXPECT_NE(compiler, 0) << "the entry started no compiler";
     EXPECT_EQ(Zombies(), 0) << "the program left its compiler unreaped";
     EXPECT_EQ(d3dx11test::ReadFile("/proc/" + std::to_string(compiler) + "/stat"), "");
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);

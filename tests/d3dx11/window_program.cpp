@@ -1,13 +1,35 @@
-// A program of the early compiler start's test: it makes a window, says which
-// korvex-shaderc that started, and ends without compiling anything.
-#include "platform/linux/d3dx11/compiler_process.h"
-#include "platform/linux/probe/probe_d3dx11.h"
+// A program of the early compiler start's test, on the layer's process entry:
+// it says which korvex-shaderc runs as wWinMain begins, makes a window and,
+// when its command line says "compile", compiles one stage and says which
+// korvex-shaderc ran it. It never compiles otherwise.
+#include "platform/linux/include/d3dx11.h"
 #include "platform/linux/include/win32.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/probe/probe_d3dx11.h"
 
 #include <cstdio>
+#include <cwchar>
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+namespace {
+
+bool CompileOneStage() {
+    ID3D10Blob* shader = nullptr;
+    ID3D10Blob* errors = nullptr;
+    const HRESULT hr =
+        D3DX11CompileFromFileW(L"..\\tests\\d3dx11\\fixtures\\stages.hlsl", nullptr, nullptr, "VS",
+                               "vs_4_0", 0, 0, nullptr, &shader, &errors, nullptr);
+    if (shader != nullptr)
+        shader->Release();
+    if (errors != nullptr)
+        errors->Release();
+    return SUCCEEDED(hr);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int) {
+    // The tests see the compiler itself, never the compiled-shader cache.
+    probe::SetShaderCacheFolder("");
+    std::printf("compiler %d\n", probe::CompilerPid());
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = instance;
@@ -18,9 +40,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
                                   100, nullptr, nullptr, instance, nullptr);
     if (window == nullptr)
         return 2;
-    std::printf("compiler %d\n", probe::CompilerPid());
+    int code = 0;
+    if (std::wcscmp(commandLine, L"compile") == 0) {
+        if (CompileOneStage())
+            std::printf("compiled by %d\n", probe::CompilerPid());
+        else
+            code = 3;
+    }
     std::fflush(stdout);
     DestroyWindow(window);
     UnregisterClassW(L"EarlyStart", instance);
-    return 0;
+    return code;
 }

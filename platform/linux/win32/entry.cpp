@@ -2,6 +2,8 @@
 // does on Windows. It hands wWinMain the module instance, no previous
 // instance, the command line after the program's name and SW_SHOWDEFAULT (no
 // start-up information says otherwise), and makes its result the exit code.
+// It is the whole layer's entry, so it also starts the shader compiler.
+#include "platform/linux/d3dx11/compiler_process.h"
 #include "platform/linux/include/win32.h"
 #include "platform/linux/win32/layer.h"
 
@@ -15,6 +17,11 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     win32::InstallCloseSignals();
+    // Shader compiles follow soon after start-up: the compiler process starts
+    // first, so that its set-up overlaps SDL's and the GL driver's instead of
+    // delaying the first compile. It waits idle if no compile comes, and is
+    // reaped at exit.
+    d3dx11::StartCompiler();
     std::wstring commandLine = win32::CommandLineFromArgs(argc, argv);
     int code = wWinMain(win32::ModuleInstance(), nullptr, &commandLine[0], SW_SHOWDEFAULT);
     win32::ShutdownAtExit();

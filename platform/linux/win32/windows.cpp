@@ -10,13 +10,6 @@
 
 #include <vector>
 
-// NOTE: weak, so that the windowing half needs no compiler: a program that
-// links D3DX11CompileFromFileW has it, one that does not (the windowing
-// half's own tests) leaves it null.
-namespace d3dx11 {
-void StartCompiler() __attribute__((weak));
-} // namespace d3dx11
-
 namespace win32::detail {
 
 ClassRecord classes[kMaxClasses];
@@ -567,12 +560,6 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     int slot = FreeWindowSlot();
     if (slot < 0)
         return Fail<HWND>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
-    // A window is the first sign that a renderer, and so a shader compile,
-    // follows: the compiler process starts now, so that its set-up overlaps
-    // SDL's and the GL driver's start instead of delaying the first compile.
-    // It waits idle if no compile comes, and is reaped at exit.
-    if (d3dx11::StartCompiler != nullptr)
-        d3dx11::StartCompiler();
     if (!win32::detail::EnsureSdl())
         return nullptr;
     SDL_Window* sdl =
