@@ -669,8 +669,9 @@ TEST_F(d3d11Objects, NewDeviceAfterALossDraws) {
     EXPECT_EQ(device->GetDeviceRemovedReason(), S_OK);
     const float color[4] = {0, 0, 1, 1};
     context->ClearRenderTargetView(renderTarget, color);
-    EXPECT_EQ(swapChain->Present(0, 0), S_OK);
+    // Before the present, which discards a DISCARD swap chain's picture.
     EXPECT_EQ(BackBuffer().Pixel(1, 1), Rgba(0, 0, 255, 255));
+    EXPECT_EQ(swapChain->Present(0, 0), S_OK);
 }
 
 TEST_F(d3d11Objects, InjectedFaultsReachTheCaller) {

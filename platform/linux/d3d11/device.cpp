@@ -249,7 +249,9 @@ HRESULT CreateShader(Device* device, const char* name, const void* bytecode, SIZ
     if (build)
         device->MakeCurrent();
     GLuint program = 0;
-    hr = layer::NoThrow([&] { return BuildProgram(bytecode, length, stage, build, &program); });
+    bool windowY = false;
+    hr = layer::NoThrow(
+        [&] { return BuildProgram(bytecode, length, stage, build, &program, &windowY); });
     if (FAILED(hr))
         return hr;
     if (out == nullptr)
@@ -257,7 +259,7 @@ HRESULT CreateShader(Device* device, const char* name, const void* bytecode, SIZ
     if (device->lost())
         return DXGI_ERROR_DEVICE_REMOVED;
     hr = layer::NoThrow([&] {
-        *out = new ShaderType(device, program);
+        *out = new ShaderType(device, program, windowY);
         return S_OK;
     });
     if (FAILED(hr))

@@ -5,8 +5,11 @@
 #include "platform/linux/d3d11/texture2d.h"
 #include "platform/linux/d3d11/views.h"
 
+#include <SDL2/SDL.h>
+
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace gfx {
 
@@ -71,6 +74,12 @@ float ClampDepth(float depth) {
 
 DeviceContext::DeviceContext(Device* device) : Child(device, OwnedByDevice{}) {
     gl_.Reset();
+    // Reads of the window (the probe's, and moving a picture back into its
+    // texture) must see what draws there wrote: EGL's pbuffers start out
+    // reading the front buffer while drawing to the back one.
+    GLint drawBuffer = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);
+    glNamedFramebufferReadBuffer(0, GLenum(drawBuffer));
     glCreateProgramPipelines(1, &pipeline_);
     gl_.BindPipeline(pipeline_);
     glCreateFramebuffers(1, &framebuffer_);
@@ -83,6 +92,15 @@ DeviceContext::DeviceContext(Device* device) : Child(device, OwnedByDevice{}) {
     // D3D's scissor rectangles are empty until set; with the scissor test on,
     // nothing is drawn.
     glScissor(0, 0, 0, 0);
+    int alpha = 0;
+    int depth = 0;
+    int stencil = 0;
+    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+    windowAlpha_ = alpha >= 8;
+
+    windowDepth24_ = depth >= 24 && stencil >= 8;
 }
 
 DeviceContext::~DeviceContext() {
@@ -288,7 +306,8 @@ void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
 // bound their own; the groups, only when a Set* call, a clear or the present
 // marked them.
 void DeviceContext::Flush() {
-    gl_.BindDrawFramebuffer(framebuffer_);
+    ChooseTarget();
+    gl_.BindDrawFramebuffer(target_ == Target::kWindow ? 0 : framebuffer_);
     gl_.BindPipeline(pipeline_);
     if (dirty_ == 0)
         return;
@@ -318,9 +337,152 @@ void DeviceContext::Flush() {
     drawable_ = bound_.vs != nullptr && target && bound_.viewportCount > 0;
 }
 
-void DeviceContext::PresentTexture(GLuint texture, GLint width, GLint height, GLint windowWidth,
+void DeviceContext::PresentTexture(const Texture2D& backBuffer, GLint windowWidth,
                                    GLint windowHeight) {
-    dirty_ |= presenter_.Draw(gl_, texture, width, height, windowWidth, windowHeight);
+    dirty_ |= presenter_.Draw(gl_, backBuffer.name(), GLint(backBuffer.desc().Width),
+                              GLint(backBuffer.desc().Height), windowWidth, windowHeight);
+}
+
+void DeviceContext::Swapped(const Texture2D& backBuffer) {
+    if (backBuffer.window() == nullptr)
+        return;
+    if (windowColor_ == &backBuffer)
+        windowColor_ = nullptr;
+    discarded_ = &backBuffer;
+    // The next draw must take the window again, if it still stands in.
+    dirty_ |= GlState::kTargets;
+}
+
+void DeviceContext::ReadPicture(const Texture2D& backBuffer, unsigned char* rgba) {
+    const GLsizei width = GLsizei(backBuffer.desc().Width);
+    const GLsizei height = GLsizei(backBuffer.desc().Height);
+    const size_t row = size_t(width) * 4;
+    if (!PictureInWindow(backBuffer)) {
+        glGetTextureImage(backBuffer.name(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                          GLsizei(row * size_t(height)), rgba);
+        return;
+    }
+    // The read binding is the window's framebuffer throughout; its rows run bottom first.
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    for (GLsizei y = 0; y < height / 2; ++y) {
+        unsigned char* top = rgba + size_t(y) * row;
+        unsigned char* bottom = rgba + size_t(height - 1 - y) * row;
+        for (size_t i = 0; i < row; ++i) {
+            const unsigned char byte = top[i];
+            top[i] = bottom[i];
+            bottom[i] = byte;
+        }
+    }
+}
+
+void DeviceContext::ChooseTarget() {
+    const Target target = WindowCanStandIn() ? Target::kWindow : Target::kViews;
+    if (target == target_)
+        return;
+    target_ = target;
+    // The origin, the rectangles and the tests the window's buffers need differ.
+    dirty_ |=
+        GlState::kTargets | GlState::kViewports | GlState::kRasterizer | GlState::kDepthStencil;
+}
+
+bool DeviceContext::FitsWindow(const Texture2D& texture) {
+    SDL_Window* window = texture.window();
+    if (window == nullptr)
+        return false;
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    if (width != windowWidth_ || height != windowHeight_) {
+        windowWidth_ = width;
+        windowHeight_ = height;
+        dirty_ |= GlState::kViewports;
+    }
+    return texture.desc().Width == UINT(width) && texture.desc().Height == UINT(height);
+}
+
+bool DeviceContext::WindowCanStandIn() {
+    const RenderTargetView* color = bound_.targets[0];
+    if (color == nullptr || color->level() != 0 || !FitsWindow(*color->texture()))
+        return false;
+    for (UINT i = 1; i < kMaxTargets; ++i) {
+        if (bound_.targets[i] != nullptr)
+            return false;
+    }
+    if (bound_.ps != nullptr && bound_.ps->readsWindowY())
+        return false;
+    const GlBlend& blend = bound_.blend != nullptr ? bound_.blend->gl() : DefaultBlend();
+    if (!windowAlpha_ && blend.firstReadsDestinationAlpha)
+        return false;
+    return bound_.depth == nullptr || DepthCanMoveToWindow(*bound_.depth, *color->texture());
+}
+
+bool DeviceContext::DepthCanMoveToWindow(const DepthStencilView& view,
+                                         const Texture2D& color) const {
+    const Texture2D& depth = *view.texture();
+    const D3D11_TEXTURE2D_DESC& desc = depth.desc();
+    if (!windowDepth24_ || view.level() != 0 || desc.Width != color.desc().Width ||
+        desc.Height != color.desc().Height)
+        return false;
+    if (desc.Format != DXGI_FORMAT_D32_FLOAT && desc.Format != DXGI_FORMAT_D24_UNORM_S8_UINT)
+        return false;
+    // The window always has stencil; a view without it must not test any.
+    const GlDepthStencil& state =
+        bound_.depthStencil != nullptr ? bound_.depthStencil->gl() : DefaultDepthStencil();
+    if (!view.hasStencil() && state.stencilTest)
+        return false;
+    if (windowDepth_ == &depth || !depth.written())
+        return true;
+    // Texels already in the texture cannot move into the window, unless a
+    // waiting clear is about to replace them all.
+    const WaitingClear* waiting = FindWaitingClear(depth.serial(), 0);
+    return waiting != nullptr && waiting->depth && (waiting->stencil || !view.hasStencil());
+}
+
+void DeviceContext::MoveColorToWindow(Texture2D& texture) {
+    windowColor_ = &texture;
+    if (discarded_ == &texture) {
+        discarded_ = nullptr;
+        return;
+    }
+    if (asideFramebuffer_ == 0)
+        glCreateFramebuffers(1, &asideFramebuffer_);
+    const GLint width = GLint(texture.desc().Width);
+    const GLint height = GLint(texture.desc().Height);
+    glNamedFramebufferTexture(asideFramebuffer_, GL_COLOR_ATTACHMENT0, texture.name(), 0);
+    glNamedFramebufferReadBuffer(asideFramebuffer_, GL_COLOR_ATTACHMENT0);
+    dirty_ |= gl_.PrepareBlit();
+    glBlitNamedFramebuffer(asideFramebuffer_, 0, 0, 0, width, height, 0, height, width, 0,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glNamedFramebufferTexture(asideFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
+}
+
+void DeviceContext::MoveColorToTexture() {
+    Texture2D& texture = *windowColor_;
+    windowColor_ = nullptr;
+    texture.MarkWritten();
+    if (asideFramebuffer_ == 0)
+        glCreateFramebuffers(1, &asideFramebuffer_);
+    const GLint width = GLint(texture.desc().Width);
+    const GLint height = GLint(texture.desc().Height);
+    glNamedFramebufferTexture(asideFramebuffer_, GL_COLOR_ATTACHMENT0, texture.name(), 0);
+    glNamedFramebufferDrawBuffer(asideFramebuffer_, GL_COLOR_ATTACHMENT0);
+    dirty_ |= gl_.PrepareBlit();
+    glBlitNamedFramebuffer(0, asideFramebuffer_, 0, 0, width, height, 0, height, width, 0,
+                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glNamedFramebufferTexture(asideFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
+}
+
+void DeviceContext::MoveDepthToTexture() {
+    Texture2D& texture = *windowDepth_;
+    windowDepth_ = nullptr;
+    texture.MarkWritten();
+    // NOTE: row by row, since no copy between the window's depth buffer and
+    // a texture of another depth format reverses rows; this runs only when
+    // a depth buffer that was drawn in the window is next drawn elsewhere.
+    const GLint width = GLint(texture.desc().Width);
+    const GLint height = GLint(texture.desc().Height);
+    for (GLint y = 0; y < height; ++y)
+        glCopyTextureSubImage2D(texture.name(), 0, 0, y, 0, height - 1 - y, width, 1);
 }
 
 void DeviceContext::FlushShaders() {
@@ -361,12 +523,16 @@ void DeviceContext::FlushViewports() {
     GLdouble ranges[kMaxViewports * 2];
     for (UINT i = 0; i < count; ++i) {
         const D3D11_VIEWPORT& v = bound_.viewports[i];
+        const GLfloat width = v.Width > 0.0f ? v.Width : 0.0f;
+        const GLfloat height = v.Height > 0.0f ? v.Height : 0.0f;
         // With the upper-left clip origin GL's window rows run as D3D's do, so
-        // the rectangle carries over unchanged.
+        // the rectangle carries over unchanged; the window's run bottom first.
         rects[4 * i + 0] = v.TopLeftX;
-        rects[4 * i + 1] = v.TopLeftY;
-        rects[4 * i + 2] = v.Width > 0.0f ? v.Width : 0.0f;
-        rects[4 * i + 3] = v.Height > 0.0f ? v.Height : 0.0f;
+        rects[4 * i + 1] = target_ == Target::kWindow
+                               ? GLfloat(windowHeight_) - (v.TopLeftY + height)
+                               : v.TopLeftY;
+        rects[4 * i + 2] = width;
+        rects[4 * i + 3] = height;
         ranges[2 * i + 0] = v.MinDepth;
         ranges[2 * i + 1] = v.MaxDepth;
     }
@@ -381,7 +547,6 @@ void DeviceContext::FlushRasterizer() {
     if (applied_.rasterizer != serial) {
         applied_.rasterizer = serial;
         glCullFace(r.cullFace);
-        glFrontFace(r.frontFace);
         if (r.offset) {
             glEnable(GL_POLYGON_OFFSET_FILL);
             glEnable(GL_POLYGON_OFFSET_LINE);
@@ -398,6 +563,9 @@ void DeviceContext::FlushRasterizer() {
         else
             glDisable(GL_DEPTH_CLAMP);
     }
+    // Either origin keeps D3D's winding: GL reverses it with the upper-left one.
+    gl_.SetClipOrigin(target_ == Target::kWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT);
+    gl_.SetFrontFace(r.frontFace);
     gl_.SetPolygonMode(r.polygonMode);
     gl_.SetCull(r.cull);
     gl_.SetScissor(r.scissor);
@@ -445,13 +613,62 @@ void DeviceContext::FlushDepthStencil() {
         glStencilFuncSeparate(GL_FRONT, d.front.func, GLint(bound_.stencilRef), d.readMask);
         glStencilFuncSeparate(GL_BACK, d.back.func, GLint(bound_.stencilRef), d.readMask);
     }
-    gl_.SetDepthTest(d.depthTest);
-    gl_.SetStencilTest(d.stencilTest);
+    // The window's depth and stencil buffers are always there: without a
+    // view of their own, as GL does without an attachment, nothing is tested.
+    const bool window = target_ == Target::kWindow;
+    const bool depthBuffer = !window || bound_.depth != nullptr;
+    const bool stencilBuffer = !window || (bound_.depth != nullptr && bound_.depth->hasStencil());
+    gl_.SetDepthTest(d.depthTest && depthBuffer);
+    gl_.SetStencilTest(d.stencilTest && stencilBuffer);
     gl_.SetDepthMask(d.depthWrite);
     gl_.SetStencilWriteMasks(d.writeMask, d.writeMask);
 }
 
 void DeviceContext::FlushTargets() {
+    // In the window, whether a depth view is bound decides the depth tests.
+    dirty_ |= GlState::kDepthStencil;
+    if (target_ == Target::kWindow)
+        FlushWindowTarget();
+    else
+        FlushViewTargets();
+}
+
+void DeviceContext::FlushWindowTarget() {
+    Texture2D* color = bound_.targets[0]->texture();
+    if (windowColor_ != color) {
+        if (windowColor_ != nullptr)
+            MoveColorToTexture();
+        MoveColorToWindow(*color);
+    }
+    const DepthStencilView* view = bound_.depth;
+    if (view == nullptr)
+        return;
+    if (windowDepth_ != view->texture()) {
+        if (windowDepth_ != nullptr)
+            MoveDepthToTexture();
+        windowDepth_ = view->texture();
+    }
+    RunWaitingClear(*view);
+}
+
+void DeviceContext::FlushViewTargets() {
+    // What the window holds for a bound view comes back into its texture first.
+    for (const RenderTargetView* view : bound_.targets) {
+        if (view != nullptr && windowColor_ == view->texture())
+            MoveColorToTexture();
+    }
+    if (bound_.depth != nullptr && windowDepth_ == bound_.depth->texture())
+        MoveDepthToTexture();
+    for (const RenderTargetView* view : bound_.targets) {
+        if (view != nullptr) {
+            view->texture()->MarkWritten();
+            if (discarded_ == view->texture())
+                discarded_ = nullptr;
+        }
+    }
+    if (bound_.depth != nullptr)
+        bound_.depth->texture()->MarkWritten();
+
     GLenum drawBuffers[kMaxTargets];
     UINT count = 0;
     for (UINT i = 0; i < kMaxTargets; ++i) {
@@ -497,25 +714,50 @@ bool DeviceContext::DepthAttached(const DepthStencilView& view) const {
     return applied_.depthTexture == view.texture()->serial() && applied_.depthLevel == view.level();
 }
 
-void DeviceContext::ClearAttachedDepthStencil(bool depth, bool stencil, GLfloat depthValue,
-                                              GLint stencilValue) {
-    gl_.BindDrawFramebuffer(framebuffer_);
+void DeviceContext::ClearAttachedDepthStencil(GLuint framebuffer, bool depth, bool stencil,
+                                              GLfloat depthValue, GLint stencilValue) {
     dirty_ |= gl_.PrepareDepthStencilClear(depth, stencil);
+    if (framebuffer == 0) {
+        ClearWindow((depth ? GL_DEPTH_BUFFER_BIT : 0u) | (stencil ? GL_STENCIL_BUFFER_BIT : 0u),
+                    nullptr, depthValue, stencilValue);
+        return;
+    }
+    gl_.BindDrawFramebuffer(framebuffer);
     if (depth && stencil) {
-        glClearNamedFramebufferfi(framebuffer_, GL_DEPTH_STENCIL, 0, depthValue, stencilValue);
+        glClearNamedFramebufferfi(framebuffer, GL_DEPTH_STENCIL, 0, depthValue, stencilValue);
     } else if (depth) {
-        glClearNamedFramebufferfv(framebuffer_, GL_DEPTH, 0, &depthValue);
+        glClearNamedFramebufferfv(framebuffer, GL_DEPTH, 0, &depthValue);
     } else {
-        glClearNamedFramebufferiv(framebuffer_, GL_STENCIL, 0, &stencilValue);
+        glClearNamedFramebufferiv(framebuffer, GL_STENCIL, 0, &stencilValue);
     }
 }
 
-DeviceContext::WaitingClear* DeviceContext::FindWaitingClear(uint64_t texture, GLint level) {
-    for (WaitingClear& waiting : waitingClears_) {
+void DeviceContext::ClearWindow(GLbitfield buffers, const GLfloat color[4], GLfloat depth,
+                                GLint stencil) {
+    gl_.BindDrawFramebuffer(0);
+    // NOTE: glClear, with the clear values set each time: Mesa's
+    // glClearBuffer* of the window's framebuffer does nothing on an EGL
+    // pbuffer (SDL's offscreen windows). Only clears use these values.
+    if (color != nullptr)
+        glClearColor(color[0], color[1], color[2], color[3]);
+    if ((buffers & GL_DEPTH_BUFFER_BIT) != 0)
+        glClearDepthf(depth);
+    if ((buffers & GL_STENCIL_BUFFER_BIT) != 0)
+        glClearStencil(stencil);
+    glClear(buffers);
+}
+
+const DeviceContext::WaitingClear* DeviceContext::FindWaitingClear(uint64_t texture,
+                                                                   GLint level) const {
+    for (const WaitingClear& waiting : waitingClears_) {
         if (waiting.texture == texture && waiting.level == level)
             return &waiting;
     }
     return nullptr;
+}
+
+DeviceContext::WaitingClear* DeviceContext::FindWaitingClear(uint64_t texture, GLint level) {
+    return const_cast<WaitingClear*>(std::as_const(*this).FindWaitingClear(texture, level));
 }
 
 DeviceContext::WaitingClear& DeviceContext::AddWaitingClear(const DepthStencilView& view) {
@@ -541,8 +783,9 @@ void DeviceContext::RunWaitingClear(const DepthStencilView& view) {
     WaitingClear* waiting = FindWaitingClear(view.texture()->serial(), view.level());
     if (waiting == nullptr)
         return;
-    ClearAttachedDepthStencil(waiting->depth, waiting->stencil, waiting->depthValue,
-                              waiting->stencilValue);
+    const bool inWindow = target_ == Target::kWindow && windowDepth_ == view.texture();
+    ClearAttachedDepthStencil(inWindow ? 0 : framebuffer_, waiting->depth, waiting->stencil,
+                              waiting->depthValue, waiting->stencilValue);
     *waiting = WaitingClear();
 }
 
@@ -564,6 +807,12 @@ void DeviceContext::RunWaitingClearAside(WaitingClear& waiting) {
 }
 
 void DeviceContext::ForgetTexture(const Texture2D& texture) {
+    if (windowColor_ == &texture)
+        windowColor_ = nullptr;
+    if (windowDepth_ == &texture)
+        windowDepth_ = nullptr;
+    if (discarded_ == &texture)
+        discarded_ = nullptr;
     for (WaitingClear& waiting : waitingClears_) {
         if (waiting.texture == texture.serial())
             waiting = WaitingClear();
@@ -631,10 +880,36 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
             break;
         }
     }
-    if (framebuffer == framebuffer_)
-        gl_.BindDrawFramebuffer(framebuffer_);
+    Texture2D* texture = view->texture();
+    // A back buffer of the window's size is cleared in the window, where it
+    // is drawn next, unless it is being drawn among other views.
+    const bool drawnAmongViews = target_ == Target::kViews && framebuffer == framebuffer_;
+    if (view->level() == 0 && !drawnAmongViews && FitsWindow(*texture)) {
+        if (windowColor_ != nullptr && windowColor_ != texture)
+            MoveColorToTexture();
+        windowColor_ = texture;
+        if (discarded_ == texture)
+            discarded_ = nullptr;
+        framebuffer = 0;
+        drawBuffer = 0;
+    } else {
+        // The clear replaces the whole picture, wherever it was.
+        if (windowColor_ == texture)
+            windowColor_ = nullptr;
+        if (discarded_ == texture)
+            discarded_ = nullptr;
+        texture->MarkWritten();
+    }
     dirty_ |= gl_.PrepareColorClear(unsigned(drawBuffer));
-    glClearNamedFramebufferfv(framebuffer, GL_COLOR, drawBuffer, color);
+    if (framebuffer == 0) {
+        ClearWindow(GL_COLOR_BUFFER_BIT, color, 0.0f, 0);
+    } else if (framebuffer == framebuffer_) {
+        // Bound, for llvmpipe's sake.
+        gl_.BindDrawFramebuffer(framebuffer);
+        glClearBufferfv(GL_COLOR, drawBuffer, color);
+    } else {
+        glClearNamedFramebufferfv(framebuffer, GL_COLOR, drawBuffer, color);
+    }
 }
 
 void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilView,
@@ -655,20 +930,30 @@ void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilV
     // attached for drawing is cleared through the context's framebuffer, and
     // the clear of one that is not waits until it is attached, as a D3D
     // driver's lazy clears do. Nothing else reads a depth buffer here.
+    // The same holds for the window's depth buffer while it stands in for
+    // the view's texture.
     device_->MakeCurrent();
-    if (!DepthAttached(*view)) {
-        WaitingClear& waiting = AddWaitingClear(*view);
-        if (depth) {
-            waiting.depth = true;
-            waiting.depthValue = value;
-        }
-        if (stencil) {
-            waiting.stencil = true;
-            waiting.stencilValue = GLint(Stencil);
-        }
+    const bool inWindow = windowDepth_ == view->texture();
+    if (inWindow && target_ == Target::kWindow) {
+        ClearAttachedDepthStencil(0, depth, stencil, value, GLint(Stencil));
         return;
     }
-    ClearAttachedDepthStencil(depth, stencil, value, GLint(Stencil));
+    if (!inWindow && DepthAttached(*view)) {
+        ClearAttachedDepthStencil(framebuffer_, depth, stencil, value, GLint(Stencil));
+        return;
+    }
+    WaitingClear& waiting = AddWaitingClear(*view);
+    if (depth) {
+        waiting.depth = true;
+        waiting.depthValue = value;
+    }
+    if (stencil) {
+        waiting.stencil = true;
+        waiting.stencilValue = GLint(Stencil);
+    }
+    // A clear of everything leaves nothing in the window worth keeping.
+    if (inWindow && waiting.depth && (waiting.stencil || !view->hasStencil()))
+        windowDepth_ = nullptr;
 }
 
 void DeviceContext::Unbind() {

@@ -69,10 +69,17 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
                                                  UINT8 Stencil) override;
     void STDMETHODCALLTYPE ClearState() override;
 
-    // Draws `texture` (`width` x `height`) over the whole window framebuffer
-    // (see WindowPresenter). Needs the GL context current.
-    void PresentTexture(GLuint texture, GLint width, GLint height, GLint windowWidth,
-                        GLint windowHeight);
+    // The present's side. Whether the back buffer's picture is in the
+    // window's framebuffer already, drawn there directly.
+    bool PictureInWindow(const Texture2D& backBuffer) const { return windowColor_ == &backBuffer; }
+    // Draws the back buffer over the whole window framebuffer (see
+    // WindowPresenter). Needs the GL context current.
+    void PresentTexture(const Texture2D& backBuffer, GLint windowWidth, GLint windowHeight);
+    // After the window's buffers were swapped: the back buffer's picture is
+    // discarded, as a present of a DISCARD swap chain leaves it.
+    void Swapped(const Texture2D& backBuffer);
+    // The back buffer's picture wherever it is, as RGBA rows top first.
+    void ReadPicture(const Texture2D& backBuffer, unsigned char* rgba);
     // Drops what the context keeps for a texture that is going away.
     void ForgetTexture(const Texture2D& texture);
 
@@ -90,7 +97,10 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
 
     // The flush before a draw, group by group (see Flush).
     void Flush();
+    void ChooseTarget();
     void FlushTargets();
+    void FlushViewTargets();
+    void FlushWindowTarget();
     void FlushShaders();
     void FlushConstantBuffers();
     void FlushViewports();
@@ -102,8 +112,11 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // Whether the view's texture level is the context framebuffer's depth
     // attachment in GL right now.
     bool DepthAttached(const DepthStencilView& view) const;
-    void ClearAttachedDepthStencil(bool depth, bool stencil, GLfloat depthValue,
+    // Clears the depth-stencil attachment of `framebuffer`: the context's,
+    // or the window's (0).
+    void ClearAttachedDepthStencil(GLuint framebuffer, bool depth, bool stencil, GLfloat depthValue,
                                    GLint stencilValue);
+    void ClearWindow(GLbitfield buffers, const GLfloat color[4], GLfloat depth, GLint stencil);
 
     // A depth-stencil clear of a texture level that is not attached for
     // drawing, waiting until the level next is (see ClearDepthStencilView).
@@ -118,11 +131,27 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
         GLint stencilValue = 0;
     };
     WaitingClear* FindWaitingClear(uint64_t texture, GLint level);
+    const WaitingClear* FindWaitingClear(uint64_t texture, GLint level) const;
     WaitingClear& AddWaitingClear(const DepthStencilView& view);
     // Runs the clear that waits for the texture level of a view just attached.
     void RunWaitingClear(const DepthStencilView& view);
     // Clears a waiting level through a framebuffer of its own, to free its entry.
     void RunWaitingClearAside(WaitingClear& waiting);
+
+    // Drawing straight into the window. While the bound views are a back
+    // buffer of the window's size (and a depth buffer of that size), and
+    // nothing bound would tell the difference, the window's own framebuffer
+    // stands in for them: the picture is drawn once, with no copy at the
+    // present. The window's rows run bottom first, so there GL's lower-left
+    // origin gives D3D's picture, and rectangles are placed from the bottom.
+    bool WindowCanStandIn();
+    // Whether the texture is a back buffer of its window's size; notes that size.
+    bool FitsWindow(const Texture2D& texture);
+    bool DepthCanMoveToWindow(const DepthStencilView& view, const Texture2D& color) const;
+    // Moves a picture between a texture and the window, rows reversed.
+    void MoveColorToWindow(Texture2D& texture);
+    void MoveColorToTexture();
+    void MoveDepthToTexture();
 
     // Unbinds everything and releases the context's references.
     void Unbind();
@@ -172,6 +201,19 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     unsigned nextAside_ = 0; // the entry to free when all are taken
     GlState gl_;
     WindowPresenter presenter_;
+
+    enum class Target { kViews, kWindow };
+    Target target_ = Target::kViews;
+    GLint windowWidth_ = 0; // the window framebuffer's size at the last choice of target
+    GLint windowHeight_ = 0;
+    bool windowAlpha_ = false;   // the window keeps alpha
+    bool windowDepth24_ = false; // the window has a depth buffer of 24 bits or more, and stencil
+    // What the window holds in place of a texture, if anything; not counted
+    // (ForgetTexture clears them).
+    Texture2D* windowColor_ = nullptr;
+    Texture2D* windowDepth_ = nullptr;
+    // A back buffer whose picture was discarded by a present: nothing to move.
+    const Texture2D* discarded_ = nullptr;
 };
 
 } // namespace gfx

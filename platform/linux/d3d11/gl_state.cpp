@@ -183,6 +183,13 @@ unsigned GlState::PrepareDepthStencilClear(bool depth, bool stencil) {
     return changed;
 }
 
+unsigned GlState::PrepareBlit() {
+    if (!scissor_)
+        return 0;
+    SetScissor(false);
+    return kRasterizer;
+}
+
 unsigned GlState::PreparePresent(bool windowHasDepthOrStencil) {
     unsigned changed = PrepareColorClear(0) | kViewports;
     // The present's rectangle is placed for D3D's origin.

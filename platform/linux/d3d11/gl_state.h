@@ -66,6 +66,8 @@ class GlState {
     // window has those buffers. Its viewport is its own, so the answer
     // includes the viewports.
     unsigned PreparePresent(bool windowHasDepthOrStencil);
+    // A blit obeys the scissor test alone of all these.
+    unsigned PrepareBlit();
 
     bool depthMask() const { return depthMask_; }
     GLuint stencilWriteFront() const { return stencilWriteFront_; }

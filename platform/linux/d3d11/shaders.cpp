@@ -2,6 +2,7 @@
 
 #include "platform/linux/d3d11/device.h"
 
+#include <cstring>
 #include <string>
 
 namespace gfx {
@@ -48,6 +49,24 @@ StageIndex IndexOf(shaderblob::Stage stage) {
                                             : kPixelStage;
 }
 
+bool Mentions(const char* source, size_t size, const char* word) {
+    const size_t length = std::strlen(word);
+    for (size_t i = 0; i + length <= size; ++i) {
+        if (std::memcmp(source + i, word, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The GLSL words whose values depend on which way window rows run.
+bool ReadsWindowY(const char* source, size_t size) {
+    for (const char* word : {"gl_FragCoord", "dFdy", "interpolateAtOffset", "gl_SamplePosition"}) {
+        if (Mentions(source, size, word))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const char* LastShaderLog() {
@@ -55,11 +74,12 @@ const char* LastShaderLog() {
 }
 
 HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage, bool build,
-                     GLuint* program) {
+                     GLuint* program, bool* windowY) {
     size_t size = 0;
     const char* source = shaderblob::Payload(bytecode, length, stage, &size);
     if (source == nullptr)
         return E_INVALIDARG;
+    *windowY = ReadsWindowY(source, size);
     if (!build)
         return S_FALSE;
 

@@ -24,14 +24,20 @@ inline GLuint UniformBinding(StageIndex stage, UINT slot) {
 // Checks the blob, then compiles and links it as a separable program of the
 // stage with its uniform blocks moved to the stage's binding points. S_OK with
 // the program, S_FALSE after validation alone (no program wanted), or
-// E_INVALIDARG.
+// E_INVALIDARG. `windowY` tells whether the stage can see which way window
+// rows run (see Shader::readsWindowY).
 HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage, bool build,
-                     GLuint* program);
+                     GLuint* program, bool* windowY);
 
 template <class Interface, StageIndex kStage> class Shader final : public Child<Interface> {
   public:
-    Shader(Device* device, GLuint program) : Child<Interface>(device), program_(program) {}
+    Shader(Device* device, GLuint program, bool windowY)
+        : Child<Interface>(device), program_(program), windowY_(windowY) {}
     GLuint program() const { return program_; }
+    // Whether the stage reads the window position or a vertical derivative,
+    // which come out mirrored when drawing straight into the window, whose
+    // rows run the other way from the back buffer's.
+    bool readsWindowY() const { return windowY_; }
 
   protected:
     bool Answers(REFIID riid) const override;
@@ -39,6 +45,7 @@ template <class Interface, StageIndex kStage> class Shader final : public Child<
   private:
     ~Shader() override;
     const GLuint program_;
+    const bool windowY_;
 };
 
 using VertexShader = Shader<ID3D11VertexShader, kVertexStage>;

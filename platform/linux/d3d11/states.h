@@ -18,6 +18,7 @@ struct BlendTarget {
 
 struct GlBlend {
     bool alphaToCoverage;
+    bool firstReadsDestinationAlpha; // target 0 blends with the alpha already there
     BlendTarget targets[8];
 };
 

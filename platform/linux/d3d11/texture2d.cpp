@@ -89,6 +89,7 @@ Texture2D* Texture2D::Create(Device* device, const D3D11_TEXTURE2D_DESC& desc,
                              const D3D11_SUBRESOURCE_DATA* initial) {
     Texture2D* texture = new Texture2D(device, desc, nullptr, 1);
     if (initial != nullptr) {
+        texture->written_ = true;
         for (UINT level = 0; level < texture->desc_.MipLevels; ++level) {
             const GLsizei width =
                 GLsizei(desc.Width >> level) > 0 ? GLsizei(desc.Width >> level) : 1;
@@ -105,8 +106,10 @@ Texture2D* Texture2D::Create(Device* device, const D3D11_TEXTURE2D_DESC& desc,
 }
 
 Texture2D* Texture2D::CreateBackBuffer(Device* device, com::RefCount* owner,
-                                       const D3D11_TEXTURE2D_DESC& desc) {
-    return new Texture2D(device, desc, owner, 0);
+                                       const D3D11_TEXTURE2D_DESC& desc, SDL_Window* window) {
+    Texture2D* texture = new Texture2D(device, desc, owner, 0);
+    texture->window_ = window;
+    return texture;
 }
 
 void Texture2D::AllocateStorage() {
@@ -135,6 +138,7 @@ void Texture2D::AllocateBackBufferStorage() {
 void Texture2D::ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc) {
     device_->immediate()->ForgetTexture(*this);
     glDeleteTextures(1, &name_);
+    written_ = false;
     desc_ = desc;
     format_ = FindFormat(desc.Format);
     AllocateStorage();

@@ -7,6 +7,8 @@
 
 #include <epoxy/gl.h>
 
+struct SDL_Window;
+
 namespace gfx {
 
 struct FormatInfo {
@@ -32,8 +34,10 @@ class Texture2D final : public Child<ID3D11Texture2D> {
                              const D3D11_SUBRESOURCE_DATA* initial);
     // A back buffer: no reference is handed out yet, and while anyone holds
     // one, the texture holds its owner, as a back buffer keeps its swap chain.
+    // `window`, if given, may hold the buffer's picture instead of the
+    // texture while their sizes agree: a buffer discarded at every present.
     static Texture2D* CreateBackBuffer(Device* device, com::RefCount* owner,
-                                       const D3D11_TEXTURE2D_DESC& desc);
+                                       const D3D11_TEXTURE2D_DESC& desc, SDL_Window* window);
     // Gives a back buffer new storage of a new size or format (ResizeBuffers).
     void ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc);
     // Deletes a back buffer that nothing references any more.
@@ -44,6 +48,11 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     const D3D11_TEXTURE2D_DESC& desc() const { return desc_; }
     const FormatInfo& format() const { return *format_; }
     GLuint name() const { return name_; }
+    SDL_Window* window() const { return window_; }
+    // Whether the texture's own storage may hold texels that matter: set
+    // once anything was drawn into it or copied to it.
+    bool written() const { return written_; }
+    void MarkWritten() { written_ = true; }
 
   protected:
     bool Answers(REFIID riid) const override;
@@ -59,7 +68,9 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     D3D11_TEXTURE2D_DESC desc_;
     const FormatInfo* format_;
     com::RefCount* const owner_;
+    SDL_Window* window_ = nullptr;
     GLuint name_ = 0;
+    bool written_ = false;
 };
 
 } // namespace gfx

@@ -119,7 +119,12 @@ HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc) {
 SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
     : Child(device, 1, DeviceHold::kInternal), desc_(desc) {
     ResolveSize(desc_.OutputWindow, &desc_.BufferDesc.Width, &desc_.BufferDesc.Height);
-    backBuffer_ = Texture2D::CreateBackBuffer(device, this, BackBufferDesc(desc_));
+    // The window may hold a buffer's picture only while nothing needs it
+    // after the present.
+    SDL_Window* window = Raw(desc_.SwapEffect) == DXGI_SWAP_EFFECT_DISCARD
+                             ? win32::SdlWindowOf(desc_.OutputWindow)
+                             : nullptr;
+    backBuffer_ = Texture2D::CreateBackBuffer(device, this, BackBufferDesc(desc_), window);
     // DXGI's window association: Alt+Enter toggles full screen.
     win32::SetAltEnterHandler(desc_.OutputWindow, &SwapChain::ToggleFullscreen, this);
     ReportBackBuffer();
@@ -139,7 +144,7 @@ SwapChain::~SwapChain() {
 }
 
 void SwapChain::ReportBackBuffer() {
-    probe::hooks::BackBufferMade(this, device_, backBuffer_->name(), int(desc_.BufferDesc.Width),
+    probe::hooks::BackBufferMade(this, device_, backBuffer_, int(desc_.BufferDesc.Width),
                                  int(desc_.BufferDesc.Height));
 }
 
@@ -182,13 +187,17 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     int windowWidth = 0;
     int windowHeight = 0;
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
-    // A buffer of another size than the window is stretched, as the
+    // Drawn straight into the window, the picture is there already; else a
+    // buffer of another size than the window is stretched, as the
     // platform's blit model does.
-    device->immediate()->PresentTexture(backBuffer_->name(), GLint(desc_.BufferDesc.Width),
-                                        GLint(desc_.BufferDesc.Height), windowWidth, windowHeight);
+    DeviceContext* context = device->immediate();
+    if (!context->PictureInWindow(*backBuffer_))
+        context->PresentTexture(*backBuffer_, windowWidth, windowHeight);
+    // Before the swap, which leaves the window's buffer undefined.
     probe::hooks::DrawnToWindow(windowWidth, windowHeight);
-    SDL_GL_SwapWindow(window);
     probe::hooks::Presented(this);
+    SDL_GL_SwapWindow(window);
+    context->Swapped(*backBuffer_);
     return S_OK;
 }
 

@@ -12,6 +12,7 @@
 namespace gfx {
 class Device;
 class SwapChain;
+class Texture2D;
 } // namespace gfx
 namespace d3dx11 {
 struct CompilerLimits;
@@ -49,8 +50,8 @@ bool TakeResetStatus(uint32_t* glStatus);
 const char* RendererName();
 
 // A swap chain's back buffer, each time it gets new storage, and its end.
-void BackBufferMade(gfx::SwapChain* swapChain, gfx::Device* device, unsigned texture, int width,
-                    int height);
+void BackBufferMade(gfx::SwapChain* swapChain, gfx::Device* device,
+                    const gfx::Texture2D* texture, int width, int height);
 void SwapChainDestroyed(gfx::SwapChain* swapChain);
 // A present: the window's framebuffer is drawn (before the swap leaves it
 // undefined), then the frame has been presented.
@@ -100,7 +101,7 @@ PROBE_NO_HOOK bool TakeResetStatus(uint32_t*) {
 PROBE_NO_HOOK const char* RendererName() {
     return nullptr;
 }
-PROBE_NO_HOOK void BackBufferMade(gfx::SwapChain*, gfx::Device*, unsigned, int, int) {}
+PROBE_NO_HOOK void BackBufferMade(gfx::SwapChain*, gfx::Device*, const gfx::Texture2D*, int, int) {}
 PROBE_NO_HOOK void SwapChainDestroyed(gfx::SwapChain*) {}
 PROBE_NO_HOOK void DrawnToWindow(int, int) {}
 PROBE_NO_HOOK void Presented(gfx::SwapChain*) {}

@@ -1,6 +1,7 @@
 // The probe's side of the device and swap-chain hooks (hooks.h): the
 // registries of live devices and back buffers, and the pictures kept.
 #include "platform/linux/d3d11/device.h"
+#include "platform/linux/d3d11/device_context.h"
 #include "platform/linux/probe/hooks.h"
 #include "platform/linux/probe/state.h"
 
@@ -23,8 +24,8 @@ bool ReadBackBuffer(const BackBuffer& buffer, Frame* frame) {
     frame->height = buffer.height;
     frame->rgba.resize(size_t(buffer.width) * size_t(buffer.height) * 4);
     buffer.device->MakeCurrent();
-    glGetTextureImage(buffer.texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(frame->rgba.size()),
-                      frame->rgba.data());
+    // Wherever the picture is: the back buffer's texture or the window.
+    buffer.device->immediate()->ReadPicture(*buffer.texture, frame->rgba.data());
     return true;
 }
 
@@ -56,8 +57,8 @@ const char* RendererName() {
     return Get().gpu.pretend ? Get().gpu.renderer.c_str() : nullptr;
 }
 
-void BackBufferMade(gfx::SwapChain* swapChain, gfx::Device* device, unsigned texture, int width,
-                    int height) {
+void BackBufferMade(gfx::SwapChain* swapChain, gfx::Device* device,
+                    const gfx::Texture2D* texture, int width, int height) {
     const state::BackBuffer made{swapChain, device, texture, width, height};
     if (state::BackBuffer* known = state::BackBufferOf(swapChain))
         *known = made;

@@ -28,7 +28,7 @@ struct ArmedFault {
 struct BackBuffer {
     gfx::SwapChain* swapChain;
     gfx::Device* device;
-    unsigned texture;
+    const gfx::Texture2D* texture;
     int width;
     int height;
 };
