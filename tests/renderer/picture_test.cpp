@@ -1,5 +1,6 @@
 // What the renderer draws, read back from the presented frames at fixed clock
 // readings and compared with small reference pictures.
+#include "app/main_window.h"
 #include "tests/support/image.h"
 #include "tests/support/program.h"
 
@@ -42,6 +43,12 @@ class PictureTest : public ProgramTest {
         EXPECT_TRUE(result.matches) << result.message;
     }
 };
+
+void DispatchWaitingMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
 
 bool IsClear(const uint8_t* pixel) {
     for (int c = 0; c < 4; ++c) {
@@ -151,6 +158,47 @@ TEST_F(PictureTest, TurningOffDepthBufferingShowsHiddenFaces) {
     const Image withoutDepth = RenderAt(325);
     EXPECT_GT(DifferingPixels(withDepth, withoutDepth), 2000u);
     ExpectLikeReference(withoutDepth, "clock-325-no-depth");
+}
+
+// The layer draws a frame straight into the window when the back buffer has
+// the window's size, and into the back buffer, copied at the present, when
+// it has not: the two must give the same bytes, with and without depth.
+TEST_F(PictureTest, TheWindowAndTheBackBufferDrawTheSameBytes) {
+    struct Case {
+        const char* name;
+        int width, height;
+        bool depth;
+    };
+    const Case cases[] = {
+        {"640x480 with depth", 640, 480, true},
+        {"640x480 without depth", 640, 480, false},
+        {"320x240 with depth", 320, 240, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.depthEnabled = c.depth;
+        // In the window: the program's resize path gives the buffers its size.
+        ASSERT_TRUE(probe::ResizeWindow(app.window, c.width, c.height));
+        DispatchWaitingMessages();
+        const Image inWindow = RenderAt(325);
+        probe::Frame shown;
+        ASSERT_TRUE(probe::LastWindowPicture(&shown));
+        EXPECT_EQ(shown.width, c.width);
+        // Copied: the same buffer size, the window another one.
+        ASSERT_TRUE(probe::ResizeWindow(app.window, c.width + 100, c.height + 60));
+        DispatchWaitingMessages();
+        WindowProc(app.window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.width, c.height));
+        const Image copied = RenderAt(325);
+        ASSERT_TRUE(probe::LastWindowPicture(&shown));
+        EXPECT_EQ(shown.width, c.width + 100) << "the copy is stretched over the window";
+
+        ASSERT_EQ(inWindow.width, uint32_t(c.width));
+        ASSERT_EQ(copied.width, uint32_t(c.width));
+        ASSERT_EQ(inWindow.height, copied.height);
+        EXPECT_FALSE(IsClear(inWindow.Pixel(uint32_t(c.width / 2), uint32_t(c.height / 2))));
+        EXPECT_TRUE(inWindow.rgba == copied.rgba)
+            << DifferingPixels(inWindow, copied) << " pixels differ";
+    }
 }
 
 } // namespace
