@@ -50,8 +50,8 @@ bool TakeResetStatus(uint32_t* glStatus);
 const char* RendererName();
 
 // A swap chain's back buffer, each time it gets new storage, and its end.
-void BackBufferMade(gfx::SwapChain* swapChain, gfx::Device* device,
-                    const gfx::Texture2D* texture, int width, int height);
+void BackBufferMade(gfx::SwapChain* swapChain, gfx::Device* device, const gfx::Texture2D* texture,
+                    int width, int height);
 void SwapChainDestroyed(gfx::SwapChain* swapChain);
 // A present: the window's framebuffer is drawn (before the swap leaves it
 // undefined), then the frame has been presented.

@@ -57,8 +57,8 @@ const char* RendererName() {
     return Get().gpu.pretend ? Get().gpu.renderer.c_str() : nullptr;
 }
 
-void BackBufferMade(gfx::SwapChain* swapChain, gfx::Device* device,
-                    const gfx::Texture2D* texture, int width, int height) {
+void BackBufferMade(gfx::SwapChain* swapChain, gfx::Device* device, const gfx::Texture2D* texture,
+                    int width, int height) {
     const state::BackBuffer made{swapChain, device, texture, width, height};
     if (state::BackBuffer* known = state::BackBufferOf(swapChain))
         *known = made;
