@@ -3,6 +3,8 @@
 // AddRef report them, pitches, and 1 for "yes" where a row asks a question.
 #include "tests/conformance/suite.h"
 
+#include "platform/linux/probe/probe_window.h"
+
 namespace conformance {
 namespace {
 
@@ -24,7 +26,16 @@ class WithDevice : public Suite {
 
 // ---- helpers the rows share ------------------------------------------------
 
-HRESULT CreateWith(Suite& c, const std::function<void(DXGI_SWAP_CHAIN_DESC&)>& change) {
+// Minimises the window and lets the layer see it, as a message loop would.
+void Minimise(HWND window) {
+    EXPECT_TRUE(probe::MinimizeWindow(window));
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+}
+
+HRESULT CreateWith(Suite& c, const std::function<void(DXGI_SWAP_CHAIN_DESC&)>& change,
+                   IDXGISwapChain** made = nullptr) {
     DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(c.window);
     change(desc);
     IDXGISwapChain* swapChain = nullptr;
@@ -36,6 +47,8 @@ HRESULT CreateWith(Suite& c, const std::function<void(DXGI_SWAP_CHAIN_DESC&)>& c
     c.Keep(device);
     c.Keep(context);
     c.Keep(swapChain);
+    if (made != nullptr)
+        *made = swapChain;
     return hr;
 }
 
@@ -512,6 +525,25 @@ const Row kSwapChainRows[] = {
      [](Suite& c) -> int64_t { return c.swapChain->Present(5, 0); }},
     {"Present", "DXGI_PRESENT_TEST on a shown window", S_OK,
      [](Suite& c) -> int64_t { return c.swapChain->Present(0, DXGI_PRESENT_TEST); }},
+    {"Present", "DISCARD, the window minimised", DXGI_STATUS_OCCLUDED,
+     [](Suite& c) -> int64_t {
+         Minimise(c.window);
+         return c.swapChain->Present(0, 0);
+     }},
+    {"Present", "FLIP_DISCARD, the window minimised", S_OK,
+     [](Suite& c) -> int64_t {
+         IDXGISwapChain* flip = nullptr;
+         EXPECT_EQ(CreateWith(
+                       c,
+                       [](DXGI_SWAP_CHAIN_DESC& d) {
+                           d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+                           d.BufferCount = 2;
+                       },
+                       &flip),
+                   S_OK);
+         Minimise(c.window);
+         return flip->Present(0, 0);
+     }},
     {"ResizeBuffers", "while the caller holds a view of the back buffer", DXGI_ERROR_INVALID_CALL,
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = BackBuffer(c);

@@ -169,8 +169,10 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
         return DXGI_ERROR_DEVICE_REMOVED;
     // A minimised, unmapped or fully covered window is occluded: nothing is
     // presented. One the program hid itself is presented to, as on the platform.
+    // A flip-model swap chain is never told so: its present answers S_OK,
+    // and draws nothing that nobody could see.
     if (win32::IsWindowOccluded(desc_.OutputWindow))
-        return DXGI_STATUS_OCCLUDED;
+        return IsFlip(desc_.SwapEffect) ? S_OK : DXGI_STATUS_OCCLUDED;
     // A test present presents nothing and answers what a real one would.
     if ((Flags & DXGI_PRESENT_TEST) != 0)
         return S_OK;
