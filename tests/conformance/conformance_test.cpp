@@ -565,6 +565,11 @@ const Row kSwapChainRows[] = {
          c.context->OMSetRenderTargets(0, nullptr, nullptr);
          return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
      }},
+    {"ResizeBuffers", "DISCARD, to R8G8B8A8_UNORM_SRGB", S_OK,
+     [](Suite& c) -> int64_t {
+         return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 0);
+     },
+     "srgb-swap-chain"},
     {"SetFullscreenState", "FALSE, after the window was destroyed", S_OK,
      [](Suite& c) -> int64_t {
          DestroyWindow(c.window);

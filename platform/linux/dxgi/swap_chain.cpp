@@ -296,6 +296,9 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
     const UINT count = BufferCount != 0 ? BufferCount : desc_.BufferCount;
     const DXGI_FORMAT format =
         NewFormat != DXGI_FORMAT_UNKNOWN ? NewFormat : desc_.BufferDesc.Format;
+    // sRGB is valid for the discard effect, but not built (as at creation).
+    if (Raw(format) == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB && !IsFlip(desc_.SwapEffect))
+        return DXGI_ERROR_UNSUPPORTED;
     if (!IsBufferCount(count, desc_.SwapEffect) || !IsBackBufferFormat(Raw(format)) ||
         (SwapChainFlags & ~kKnownFlags) != 0 || Width > kMaxSize || Height > kMaxSize)
         return E_INVALIDARG;
