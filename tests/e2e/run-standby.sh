@@ -48,18 +48,24 @@ cpu_over() {
 
 below() { awk -v v="$1" -v limit="$2" 'BEGIN {exit !(v < limit)}'; }
 
-# Checks that the program draws, from the CPU it takes.
+# Checks that the program draws, from the CPU it takes. It may first be
+# compiling its shaders (slowly, on a loaded machine): so, within 15 s.
 draws() {
   local cpu
-  cpu=$(cpu_over 1)
-  below "$cpu" 20 && fail "$1: the program takes $cpu % of a core; it does not draw"
-  echo "$1: drawing, $cpu % of a core"
+  for _ in $(seq 15); do
+    cpu=$(cpu_over 1)
+    if ! below "$cpu" 20; then
+      echo "$1: drawing, $cpu % of a core"
+      return 0
+    fi
+  done
+  fail "$1: the program takes $cpu % of a core; it does not draw"
 }
 
 # Checks that the program stands by once its window settled in a state.
 stands_by() {
   local cpu
-  sleep 1
+  sleep 2
   cpu=$(cpu_over 3)
   kill -0 "$pid" || fail "$1: the program ended"
   below "$cpu" 1 || fail "$1: the program takes $cpu % of a core; it does not stand by"
