@@ -1,14 +1,17 @@
-// The present: a draw of the back buffer's texture over the window's
-// framebuffer, as one rectangle. A draw rather than a blit because
-// the driver keeps a draw's compiled shaders in its disk cache across starts,
-// while the shaders behind a blit are compiled again in every process, which
-// made the first frame several times slower than the rest.
+// The present of a back buffer that was not drawn straight into the window
+// (see DeviceContext): a draw of its texture over the window's framebuffer,
+// as one rectangle. A draw rather than a blit because the driver keeps a
+// draw's compiled shaders in its disk cache across starts, while the shaders
+// behind a blit are compiled again in every process, which made the first
+// frame several times slower than the rest.
 //
-// NOTE: llvmpipe runs this draw as a row copy, faster than its blit, when all
-// of these hold: the window has no depth or stencil buffer, the texture is
-// stored BGRA (see Texture2D), the rectangle is a fan of four corners, and
-// the texture coordinate is read from one input's components. Losing any of
-// them slows every frame but never changes the picture.
+// NOTE: llvmpipe runs this draw as a row copy when the window has no depth or
+// stencil buffer, the texture is stored BGRA (see Texture2D), the rectangle
+// is a fan of four corners, and the texture coordinate is read from one
+// input's components. Windows now have depth and stencil buffers for the
+// frames drawn straight into them, so this copy, taken only for a buffer of
+// another size than the window's or a frame the window cannot stand in for,
+// runs as an ordinary draw.
 #pragma once
 
 #include <epoxy/gl.h>

@@ -1,7 +1,9 @@
-// IDXGISwapChain on the device's GL context. The back buffer is an RGBA8
-// texture; Present draws it, flipped, into the window's default framebuffer
-// and swaps. Rows in the back buffer lie in D3D's order (top row first), so
-// the flip happens only here.
+// IDXGISwapChain on the device's GL context. The back buffer is a texture
+// stored BGRA, its rows in D3D's order (top row first). While it has the
+// window's size, the context draws a DISCARD swap chain's frames straight
+// into the window (see DeviceContext), and Present only swaps; otherwise
+// Present draws the texture over the window's framebuffer, upright and
+// stretched to the window, then swaps.
 #pragma once
 
 #include "platform/linux/d3d11/object.h"
