@@ -88,14 +88,8 @@ class d3dx11Cache : public ::testing::Test {
         d3dx11::StopCompiler();
     }
 
-    // The file's compile answered and kept. A first compile outside the
-    // cache gives the process's varying table the file's semantics, so that
-    // the table, and with it the request, is the same for every later
-    // compile of the file in this process.
+    // The file's compile answered and kept.
     Outcome Keep(const std::string& file, const char* entry, const char* profile) {
-        probe::SetShaderCacheFolder("");
-        CompileOnce(file, entry, profile);
-        probe::SetShaderCacheFolder(folder_);
         Outcome outcome = CompileOnce(file, entry, profile);
         EXPECT_EQ(outcome.hr, S_OK) << outcome.errors;
         EXPECT_TRUE(outcome.compiled);

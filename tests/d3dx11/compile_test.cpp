@@ -2,9 +2,12 @@
 // only, with GLSL 4.50 for separable programs that the graphics half links.
 #include "tests/d3dx11/support.h"
 
+#include "platform/linux/d3dx11/compiler_process.h"
 #include "platform/linux/probe/probe.h"
 
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,6 +137,117 @@ TEST(d3dx11Compile, VaryingsLineUpByTheirSemantics) {
     // SV_Position stays a built-in.
     EXPECT_EQ(vsOut.count("pos"), 0u);
     EXPECT_EQ(gsOut.count("pos"), 0u);
+}
+
+struct StageOf {
+    const char* entry;
+    const char* profile;
+    shaderblob::Stage stage;
+};
+constexpr StageOf kVs = {"VS", "vs_4_0", shaderblob::kVertex};
+constexpr StageOf kGs = {"GS", "gs_4_0", shaderblob::kGeometry};
+constexpr StageOf kPs = {"PS", "ps_4_0", shaderblob::kPixel};
+
+// The GLSL of one stage of the fixture compiled alone, in a process of its
+// own with nothing compiled before, as a program that finds the other stages
+// in the shader cache compiles it.
+std::string GlslInAProcessOfItsOwn(const StageOf& stage) {
+    int out[2];
+    if (pipe(out) != 0)
+        return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        Compiled compiled;
+        Compile(&compiled, kStages, stage.entry, stage.profile);
+        const std::string glsl = compiled.Glsl(stage.stage);
+        const bool written = write(out[1], glsl.data(), glsl.size()) == ssize_t(glsl.size());
+        d3dx11::StopCompiler();
+        _exit(written && compiled.hr == S_OK ? 0 : 1);
+    }
+    close(out[1]);
+    std::string glsl;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+        glsl.append(buffer, size_t(got));
+    close(out[0]);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? glsl : "the compile failed";
+}
+
+// Each stage alone in its own process still lines up with the others: a
+// location follows from the semantic, not from what the process compiled.
+TEST(d3dx11Compile, StagesCompiledInSeparateProcessesLineUp) {
+    const std::string vs = GlslInAProcessOfItsOwn(kVs);
+    const std::string gs = GlslInAProcessOfItsOwn(kGs);
+    const std::string ps = GlslInAProcessOfItsOwn(kPs);
+    const auto vsOut = Locations(vs, "out");
+    const auto gsIn = Locations(gs, "in");
+    const auto gsOut = Locations(gs, "out");
+    const auto psIn = Locations(ps, "in");
+    ASSERT_EQ(vsOut.size(), 2u) << vs;
+    ASSERT_EQ(gsIn.size(), 2u) << gs;
+    ASSERT_EQ(gsOut.size(), 2u) << gs;
+    ASSERT_EQ(psIn.size(), 2u) << ps;
+    EXPECT_EQ(vsOut, gsIn);
+    EXPECT_EQ(gsOut.at("normal"), psIn.at("normal"));
+    EXPECT_EQ(gsOut.at("toLight"), psIn.at("toLight"));
+}
+
+// Whatever this process compiled before, and in whatever order, a stage's
+// GLSL is the one it gets alone in a fresh process.
+TEST(d3dx11Compile, AStageIsTheSameWhateverWasCompiledBefore) {
+    const std::map<std::string, std::string> alone = {{"VS", GlslInAProcessOfItsOwn(kVs)},
+                                                      {"GS", GlslInAProcessOfItsOwn(kGs)},
+                                                      {"PS", GlslInAProcessOfItsOwn(kPs)}};
+    // The program's own shader file first: other semantics, met first.
+    const std::string program = "..\\misc\\D3D11Korvex.sh";
+    for (const StageOf& stage : {kVs, kGs, kPs}) {
+        Compiled other;
+        Compile(&other, program, stage.entry, stage.profile);
+        ASSERT_EQ(other.hr, S_OK) << other.Errors();
+    }
+    const std::vector<std::vector<StageOf>> orders = {
+        {kPs, kGs, kVs}, {kGs, kPs, kVs}, {kVs, kGs, kPs}};
+    for (const auto& order : orders) {
+        for (const StageOf& stage : order) {
+            SCOPED_TRACE(stage.entry);
+            Compiled out;
+            Compile(&out, kStages, stage.entry, stage.profile);
+            ASSERT_EQ(out.hr, S_OK) << out.Errors();
+            EXPECT_EQ(out.Glsl(stage.stage), alone.at(stage.entry));
+        }
+    }
+}
+
+// Two semantics of one shader that fall on the same location, or one past
+// the last, fail its compile with a message that names them.
+TEST(d3dx11Compile, SemanticsThatClashFailTheCompile) {
+    struct ClashCase {
+        const char* outputs; // members of the vertex shader's output
+        const char* message;
+    };
+    const ClashCase cases[] = {
+        {"float4 a : TEXCOORD12; float4 b : COLOR0;",
+         "'VS': output semantic 'COLOR0' and 'TEXCOORD12' fall on the same varying location 12"},
+        {"float4x4 m : TEXCOORD0; float4 t : TEXCOORD2;",
+         "'VS': output semantic 'TEXCOORD2' and 'TEXCOORD0' fall on the same varying location 2"},
+        {"float4 a : NORMAL; float4 b : NORMAL0;", "'VS': output semantic 'NORMAL0' is used twice"},
+        {"float4 a : TEXCOORD40;",
+         "'VS': output semantic 'TEXCOORD40' does not fit the 32 varying locations"},
+    };
+    d3dx11test::TempDir dir;
+    for (const ClashCase& c : cases) {
+        SCOPED_TRACE(c.outputs);
+        dir.Write("clash.hlsl", std::string("struct O { float4 p : SV_Position; ") + c.outputs +
+                                    " };\nO VS() { O o = (O)0; return o; }\n");
+        Compiled out;
+        Compile(&out, dir.WindowsPath("clash.hlsl"), "VS", "vs_4_0");
+        EXPECT_EQ(out.hr, E_FAIL);
+        EXPECT_NE(out.Errors().find(c.message), std::string::npos) << out.Errors();
+    }
 }
 
 TEST(d3dx11Compile, MatrixPackingFollowsTheFlags) {

@@ -19,7 +19,6 @@ TEST(d3dx11Protocol, RequestsAndResultsSurviveTheTrip) {
     request.source = std::string("float4 x;\0y", 11);
     request.defines = {{"A", "1"}, {"B", ""}};
     request.flags = 0x810;
-    request.semantics = {"NORMAL0", "TEXCOORD1"};
     const std::string frame = shaderc::EncodeRequest(request);
     uint32_t size = 0;
     ASSERT_TRUE(shaderc::DecodeFrameHeader(frame.data(), shaderc::kRequestMagic,
@@ -34,19 +33,16 @@ TEST(d3dx11Protocol, RequestsAndResultsSurviveTheTrip) {
     EXPECT_EQ(back.source, request.source);
     EXPECT_EQ(back.defines, request.defines);
     EXPECT_EQ(back.flags, request.flags);
-    EXPECT_EQ(back.semantics, request.semantics);
 
     shaderc::Result result;
     result.status = shaderc::Status::kOutOfMemory;
     result.glsl = "#version 450\n";
     result.messages = "x: error: y\n";
-    result.semantics = {"COLOR0"};
     shaderc::Result resultBack;
     ASSERT_TRUE(shaderc::DecodeResult(Body(shaderc::EncodeResult(result)), &resultBack));
     EXPECT_EQ(resultBack.status, result.status);
     EXPECT_EQ(resultBack.glsl, result.glsl);
     EXPECT_EQ(resultBack.messages, result.messages);
-    EXPECT_EQ(resultBack.semantics, result.semantics);
 }
 
 TEST(d3dx11Protocol, CutOrDamagedFramesAreRefused) {
@@ -54,7 +50,6 @@ TEST(d3dx11Protocol, CutOrDamagedFramesAreRefused) {
     request.entryPoint = "VS";
     request.source = "float4 VS() : SV_Position { return 0; }";
     request.defines = {{"A", "1"}};
-    request.semantics = {"NORMAL0"};
     const std::string body = Body(shaderc::EncodeRequest(request));
     for (size_t size = 0; size < body.size(); ++size) {
         shaderc::Request back;
@@ -62,7 +57,7 @@ TEST(d3dx11Protocol, CutOrDamagedFramesAreRefused) {
     }
     EXPECT_FALSE(shaderc::DecodeRequest(body + "x", &request)) << "trailing bytes";
 
-    // A count that claims more strings than the body could hold.
+    // A string size (the messages', last) that claims more than the body holds.
     shaderc::Result result;
     std::string resultBody = Body(shaderc::EncodeResult(result));
     const uint32_t huge = 0x7FFFFFFF;

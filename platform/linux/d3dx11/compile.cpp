@@ -301,7 +301,7 @@ Parsed Parse(const Request& request, EShLanguage language, const std::string& pr
     shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
     shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
     // Keeps each varying's HLSL semantic in the SPIR-V (UserSemantic), which
-    // the location table below is keyed by.
+    // the varying locations below follow from.
     shader.setEnvTargetHlslFunctionality1();
     shader.setHlslIoMapping(true);
     shader.setAutoMapLocations(true);
@@ -353,10 +353,42 @@ void SplitSemantic(const std::string& semantic, std::string* base, unsigned* ind
         *base = semantic;
 }
 
+// Where the first register of a semantic goes between stages: a fixed
+// function of the semantic alone, so that every stage, cached or compiled
+// afresh, in any order and any process, puts it at the same location. The
+// names that shaders pass most have places of their own; any other name
+// starts where a hash of it says, among the last locations. Register i of a
+// semantic is the next location on, so that matrices and arrays stay whole.
+// Two semantics of one shader that this puts on the same location fail that
+// compile, never the picture.
+struct KnownSemantic {
+    const char* name;
+    unsigned first;
+};
+constexpr KnownSemantic kKnownSemantics[] = {
+    {"TEXCOORD", 0}, // TEXCOORD0 .. TEXCOORD11
+    {"COLOR", 12},   // COLOR0 .. COLOR3
+    {"NORMAL", 16},  // NORMAL0, NORMAL1
+    {"TANGENT", 18}, {"BINORMAL", 19}, {"POSITION", 20}, {"PSIZE", 21}, {"FOG", 22},
+};
+constexpr unsigned kFirstHashedLocation = 23;
+
+unsigned VaryingLocation(const std::string& base, unsigned index) {
+    for (const KnownSemantic& known : kKnownSemantics) {
+        if (base == known.name)
+            return known.first + index;
+    }
+    // FNV-1a, for a spread that never changes between builds.
+    uint32_t hash = 2166136261u;
+    for (char c : base)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return kFirstHashedLocation + hash % (kMaxVaryingLocations - kFirstHashedLocation) + index;
+}
+
 class CrossCompile {
   public:
-    CrossCompile(const Request& request, Diagnostics& diagnostics, std::vector<std::string>& table)
-        : request_(request), diagnostics_(diagnostics), table_(table) {
+    CrossCompile(const Request& request, Diagnostics& diagnostics)
+        : request_(request), diagnostics_(diagnostics) {
         spvc_context_create(&context_);
         spvc_context_set_error_callback(context_, &CrossCompile::OnError, this);
     }
@@ -434,36 +466,6 @@ class CrossCompile {
         return count;
     }
 
-    // The table's location for `count` registers from `semantic` on, which
-    // it adds when they are new.
-    bool Place(const std::string& semantic, unsigned count, unsigned* location) {
-        std::string base;
-        unsigned index;
-        SplitSemantic(semantic, &base, &index);
-        std::vector<int> found(count, -1);
-        unsigned present = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            const std::string name = base + std::to_string(index + i);
-            auto it = std::find(table_.begin(), table_.end(), name);
-            if (it != table_.end()) {
-                found[i] = static_cast<int>(it - table_.begin());
-                ++present;
-            }
-        }
-        if (present == 0) {
-            *location = static_cast<unsigned>(table_.size());
-            for (unsigned i = 0; i < count; ++i)
-                table_.push_back(base + std::to_string(index + i));
-        } else {
-            for (unsigned i = 0; i < count; ++i) {
-                if (found[i] != found[0] + static_cast<int>(i))
-                    return false;
-            }
-            *location = static_cast<unsigned>(found[0]);
-        }
-        return *location + count <= kMaxVaryingLocations;
-    }
-
     bool Interface(spvc_resources resources, spvc_resource_type type, bool input) {
         const spvc_reflected_resource* list = nullptr;
         size_t count = 0;
@@ -475,7 +477,12 @@ class CrossCompile {
         // assembler and a pixel shader's outputs go to render targets.
         const bool interStage = input ? stage != shaderblob::kVertex : stage != shaderblob::kPixel;
         const char* direction = input ? "input" : "output";
-        std::vector<std::pair<unsigned, unsigned>> used; // [first, last] locations
+        struct Placed {
+            unsigned first;
+            unsigned last;
+            std::string semantic; // as "NAME<index>"
+        };
+        std::vector<Placed> used;
         bool ok = true;
         for (size_t i = 0; i < count; ++i) {
             const spvc_reflected_resource& var = list[i];
@@ -505,8 +512,11 @@ class CrossCompile {
                 continue;
             const unsigned locations =
                 LocationCount(var.type_id, input && stage == shaderblob::kGeometry);
-            unsigned location = 0;
-            if (!Place(semantic, locations, &location)) {
+            std::string base;
+            unsigned index = 0;
+            SplitSemantic(semantic, &base, &index);
+            const unsigned location = VaryingLocation(base, index);
+            if (location + locations > kMaxVaryingLocations) {
                 diagnostics_.Error("'" + request_.entryPoint + "': " + direction + " semantic '" +
                                        semantic + "' does not fit the " +
                                        std::to_string(kMaxVaryingLocations) +
@@ -516,15 +526,21 @@ class CrossCompile {
                 continue;
             }
             const unsigned last = location + locations - 1;
-            for (const auto& range : used) {
-                if (location <= range.second && range.first <= last) {
-                    diagnostics_.Error("'" + request_.entryPoint + "': " + direction +
-                                           " semantic '" + semantic + "' is used twice",
-                                       entry_);
-                    ok = false;
-                }
+            const std::string registerName = base + std::to_string(index);
+            for (const Placed& other : used) {
+                if (location > other.last || other.first > last)
+                    continue;
+                diagnostics_.Error(
+                    "'" + request_.entryPoint + "': " + direction + " semantic '" + semantic +
+                        (other.semantic == registerName
+                             ? "' is used twice"
+                             : "' and '" + other.semantic + "' fall on the same varying location " +
+                                   std::to_string(std::max(location, other.first)) +
+                                   "; give one of them another semantic"),
+                    entry_);
+                ok = false;
             }
-            used.emplace_back(location, last);
+            used.push_back(Placed{location, last, registerName});
             spvc_compiler_set_decoration(compiler_, var.id, SpvDecorationLocation, location);
         }
         return ok;
@@ -532,7 +548,6 @@ class CrossCompile {
 
     const Request& request_;
     Diagnostics& diagnostics_;
-    std::vector<std::string>& table_;
     spvc_context context_ = nullptr;
     spvc_compiler compiler_ = nullptr;
     const glslang::TSourceLoc* entry_ = nullptr;
@@ -723,8 +738,7 @@ Result Compile(const Request& request) {
         return Fail(diagnostics, "");
 
     Result result;
-    result.semantics = request.semantics;
-    CrossCompile cross(request, diagnostics, result.semantics);
+    CrossCompile cross(request, diagnostics);
     if (!cross.Run(spirv, entry, &result.glsl))
         return Fail(diagnostics, "SPIR-V to GLSL failed");
     if (request.stage == shaderblob::kGeometry) {

@@ -15,12 +15,10 @@
 #include "platform/linux/probe/hooks.h"
 #include "platform/linux/win32/layer.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -208,18 +206,6 @@ std::string NameTheStage(const std::string& messages, const std::string& entry,
     return out;
 }
 
-// NOTE: the one semantic-to-location table of the process. It lives here,
-// not in the compiler process, so that it outlives a crashed child.
-struct CompileState {
-    std::mutex lock;
-    std::vector<std::string> semantics;
-};
-
-CompileState& State() {
-    static CompileState state;
-    return state;
-}
-
 Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCSTR pFunctionName,
                      LPCSTR pProfile, UINT Flags1) {
     const std::string shown = win32::Utf8FromWide(pSrcFile);
@@ -274,9 +260,6 @@ Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCST
     request.fileName = shown;
     request.flags = Flags1;
 
-    CompileState& state = State();
-    std::lock_guard<std::mutex> guard(state.lock);
-    request.semantics = state.semantics;
     d3dx11::CompilerReply reply;
     const bool cached = d3dx11::FindCompiled(request, &reply.result);
     if (cached)
@@ -290,17 +273,10 @@ Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCST
     compiled.messages = std::move(reply.result.messages);
     switch (reply.result.status) {
     case shaderc::Status::kOk:
-        // The table only ever grows: what the stages compiled so far were
-        // given stays where it is.
-        if (reply.result.semantics.size() < state.semantics.size() ||
-            !std::equal(state.semantics.begin(), state.semantics.end(),
-                        reply.result.semantics.begin()))
-            return Failure(E_FAIL, shown, "the shader compiler moved varying locations");
         if (!cached)
             d3dx11::StoreCompiled(request, reply.result);
         compiled.hr = S_OK;
         compiled.glsl = std::move(reply.result.glsl);
-        state.semantics = std::move(reply.result.semantics);
         break;
     case shaderc::Status::kOutOfMemory:
         compiled.hr = E_OUTOFMEMORY;

@@ -16,11 +16,6 @@ class Writer {
         U32(static_cast<uint32_t>(value.size()));
         out_ += value;
     }
-    void Strings(const std::vector<std::string>& values) {
-        U32(static_cast<uint32_t>(values.size()));
-        for (const std::string& value : values)
-            Str(value);
-    }
     std::string Finish() {
         const uint32_t body = static_cast<uint32_t>(out_.size() - kFrameHeaderSize);
         std::memcpy(&out_[4], &body, sizeof body);
@@ -49,19 +44,6 @@ class Reader {
         pos_ += size;
         return true;
     }
-    bool Strings(std::vector<std::string>* values) {
-        uint32_t count;
-        // Each string takes at least its 4-byte size, which bounds the count
-        // before anything is allocated for it.
-        if (!U32(&count) || count > (in_.size() - pos_) / 4)
-            return false;
-        values->resize(count);
-        for (std::string& value : *values) {
-            if (!Str(&value))
-                return false;
-        }
-        return true;
-    }
     bool AtEnd() const { return pos_ == in_.size(); }
 
   private:
@@ -85,7 +67,6 @@ std::string EncodeRequest(const Request& request) {
         w.Str(define.first);
         w.Str(define.second);
     }
-    w.Strings(request.semantics);
     return w.Finish();
 }
 
@@ -95,7 +76,6 @@ std::string EncodeResult(const Result& result) {
     w.U32(static_cast<uint32_t>(result.status));
     w.Str(result.glsl);
     w.Str(result.messages);
-    w.Strings(result.semantics);
     return w.Finish();
 }
 
@@ -127,7 +107,7 @@ bool DecodeRequest(const std::string& body, Request* request) {
         if (!r.Str(&define.first) || !r.Str(&define.second))
             return false;
     }
-    return r.Strings(&request->semantics) && r.AtEnd();
+    return r.AtEnd();
 }
 
 bool DecodeResult(const std::string& body, Result* result) {
@@ -138,8 +118,7 @@ bool DecodeResult(const std::string& body, Result* result) {
     if (status > static_cast<uint32_t>(Status::kOutOfMemory))
         return false;
     result->status = static_cast<Status>(status);
-    return r.Str(&result->glsl) && r.Str(&result->messages) && r.Strings(&result->semantics) &&
-           r.AtEnd();
+    return r.Str(&result->glsl) && r.Str(&result->messages) && r.AtEnd();
 }
 
 } // namespace shaderc

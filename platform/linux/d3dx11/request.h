@@ -21,9 +21,6 @@ struct Request {
     std::string source;
     std::vector<std::pair<std::string, std::string>> defines; // #define name value
     uint32_t flags = 0;                                       // D3D10_SHADER_* bits
-    // The process's semantic-to-location table: location i carries the
-    // inter-stage varying of semantics[i] ("NORMAL0", "TEXCOORD1").
-    std::vector<std::string> semantics;
 };
 
 enum class Status : uint32_t {
@@ -36,16 +33,13 @@ struct Result {
     Status status = Status::kCompileError;
     std::string glsl;     // GLSL 4.50 core, on success
     std::string messages; // D3D-style diagnostics, one a line
-    // The table after this compile: the request's with the semantics met for
-    // the first time appended. Meaningful on success only.
-    std::vector<std::string> semantics;
 };
 
 // Frames: magic, body size, body. Bodies stay far below these sizes; a frame
 // above them means a broken peer.
 constexpr uint32_t kRequestMagic = 0x5152534B; // "KSRQ"
 constexpr uint32_t kResultMagic = 0x5352534B;  // "KSRS"
-constexpr uint32_t kProtocolVersion = 1;
+constexpr uint32_t kProtocolVersion = 2;
 constexpr uint32_t kMaxRequestBody = 16u << 20; // the source is at most 1 MiB
 constexpr uint32_t kMaxResultBody = 64u << 20;
 constexpr size_t kFrameHeaderSize = 8;

@@ -24,7 +24,7 @@ namespace d3dx11 {
 namespace {
 
 // Bumped whenever the entry layout or the key changes.
-constexpr char kEntryMagic[8] = {'K', 'V', 'X', 'S', 'H', 'C', '0', '2'};
+constexpr char kEntryMagic[8] = {'K', 'V', 'X', 'S', 'H', 'C', '0', '3'};
 constexpr size_t kDigestSize = sizeof(XXH128_canonical_t);
 constexpr size_t kEntryHeaderSize = sizeof kEntryMagic + 4 + 4 + kDigestSize;
 // A request holds at most 1 MiB of source; an entry far past that is not ours.

@@ -2,7 +2,7 @@
 // compile, kept on disk so that a program that starts again with the same
 // shader file needs no compiler for it. An entry is found only for exactly
 // the same request (the whole file's contents, entry point, profile, flags,
-// macros, file name and varying table) to exactly the same compiler (its
+// macros and file name) to exactly the same compiler (its
 // build ID) under the same limits; it holds that request in full, and the
 // lookup compares it byte for byte, so that nothing but a whole, checksummed
 // entry of this very request is ever used. The file is the whole input: an
