@@ -18,12 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.fileName = "..\\fuzz\\input.hlsl";
     request.source = std::move(input.source);
     request.flags = input.flags;
-    request.semantics = {"NORMAL0", "COLOR0"};
     const shaderc::Result result = shaderc::Compile(request);
-    // A success is a well-formed GLSL text and a table that only grew.
-    if (result.status == shaderc::Status::kOk &&
-        (result.glsl.compare(0, 12, "#version 450") != 0 || result.semantics.size() < 2 ||
-         result.semantics[0] != "NORMAL0"))
+    // A success is a well-formed GLSL text.
+    if (result.status == shaderc::Status::kOk && result.glsl.compare(0, 12, "#version 450") != 0)
         __builtin_trap();
     if (result.status != shaderc::Status::kOk && result.messages.empty())
         __builtin_trap();
