@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "KORVEX_STARTUP_", 15) != 0 &&
+        if (std::strncmp(*variable, "KORVEX_STARTUP_FD=", 18) != 0 &&
+            std::strncmp(*variable, "KORVEX_STARTUP_T0=", 18) != 0 &&
             (preload.empty() || std::strncmp(*variable, "LD_PRELOAD=", 11) != 0))
             environment.emplace_back(*variable);
     }
