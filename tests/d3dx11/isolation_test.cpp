@@ -8,8 +8,10 @@
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <set>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -166,6 +168,51 @@ TEST_F(d3dx11Isolation, ACompileThatExhaustsMemoryFails) {
 #endif
     EXPECT_EQ(out.shader, nullptr);
     ExpectTheCompilerWorks();
+}
+
+// The program's own process out of memory in the call (the buffer for a
+// 900 KB file cannot be had): E_OUTOFMEMORY, not an exception through the
+// entry point.
+TEST_F(d3dx11Isolation, TheCallOutOfMemoryAnswersEOutOfMemory) {
+#ifdef KORVEX_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; RLIMIT_AS cannot "
+                    "be set under it";
+#else
+    d3dx11test::TempDir dir;
+    dir.Write("large.hlsl",
+              std::string(900u << 10, ' ') + "\nfloat4 PS() : SV_Target { return 1; }\n");
+    const std::wstring path = d3dx11test::Wide(dir.WindowsPath("large.hlsl"));
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe[0]);
+        // What is mapped now and 256 KiB more: no room for the file's buffer.
+        std::ifstream statm("/proc/self/statm");
+        unsigned long long pages = 0;
+        statm >> pages;
+        const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (256u << 10);
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+        ID3D10Blob* shader = nullptr;
+        const HRESULT hr = D3DX11CompileFromFileW(path.c_str(), nullptr, nullptr, "PS", "ps_4_0", 0,
+                                                  0, nullptr, &shader, nullptr, nullptr);
+        (void)!write(pipe[1], &hr, sizeof hr);
+        _exit(shader == nullptr ? 0 : 1);
+    }
+    close(pipe[1]);
+    HRESULT hr = S_OK;
+    const ssize_t got = read(pipe[0], &hr, sizeof hr);
+    close(pipe[0]);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status))
+        << "the call ended the process by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof hr));
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+#endif
 }
 
 TEST_F(d3dx11Isolation, TheChildInheritsOnlyItsOwnDescriptors) {

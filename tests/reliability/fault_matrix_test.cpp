@@ -210,7 +210,8 @@ const std::vector<EntryPoint>& EntryPoints() {
         {"LoadIconW", {ERROR_RESOURCE_NAME_NOT_FOUND}},
         {"LoadCursorW", {ERROR_RESOURCE_NAME_NOT_FOUND}},
         {"AdjustWindowRect", {ERROR_INVALID_PARAMETER}},
-        {"CreateWindowExW", {ERROR_NOT_ENOUGH_MEMORY}},
+        // No display to open a window on is ERROR_DEVICE_NOT_CONNECTED.
+        {"CreateWindowExW", {ERROR_NOT_ENOUGH_MEMORY, ERROR_DEVICE_NOT_CONNECTED}},
         {"ShowWindow", {ERROR_INVALID_WINDOW_HANDLE}, 1, true},
         {"UpdateWindow", {ERROR_INVALID_WINDOW_HANDLE}},
         {"GetClientRect", {ERROR_INVALID_WINDOW_HANDLE}},
@@ -386,6 +387,18 @@ const char* PhaseName(Phase phase) {
     return "?";
 }
 
+// What FormatMessageW says of the last errors that end window creation.
+const char* SystemText(int32_t error) {
+    switch (error) {
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return ": Not enough memory resources are available to process this command.\n";
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return ": No display could be opened (is DISPLAY set, and is its X server running?).\n";
+    default:
+        return "(a code the table does not know)";
+    }
+}
+
 std::string Hex(int32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
@@ -514,6 +527,10 @@ TEST_P(FaultMatrix, EachCallFailingOnceEndsCleanly) {
                 EXPECT_EQ(run.said.rfind("korvex: ", 0), 0u) << run.said;
                 if (pair.name != "IsProcessorFeaturePresent") {
                     EXPECT_NE(run.said.find(Hex(result)), std::string::npos) << run.said;
+                }
+                // A window that cannot be made is said in the system's words.
+                if (expected == kExitNoWindow) {
+                    EXPECT_NE(run.said.find(SystemText(result)), std::string::npos) << run.said;
                 }
             }
         }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -74,6 +75,17 @@ void ShutdownAtExit() {
 
 namespace win32::detail {
 
+// NOTE: the GL driver needs room to run: llvmpipe, a JIT with a thread per
+// core, takes some 2.7 GB of address space here. Under an RLIMIT_AS below
+// 2 GiB it was seen to crash (SIGSEGV, SIGABRT) or hang inside the driver,
+// from the first context on, so the layer does not start it with less.
+bool EnoughAddressSpace() {
+    constexpr rlim_t kDriverAddressSpace = rlim_t(2) << 30;
+    rlimit limit{};
+    return getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           limit.rlim_cur >= kDriverAddressSpace;
+}
+
 bool SdlStarted() {
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
@@ -81,6 +93,10 @@ bool SdlStarted() {
 bool EnsureSdl() {
     if (SdlStarted())
         return true;
+    if (!EnoughAddressSpace()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     // NOTE: a Windows GUI program has no SIGINT handling, and SDL's handler
     // would turn Ctrl+C into an SDL_QUIT that nothing reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

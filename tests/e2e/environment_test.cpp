@@ -1,0 +1,263 @@
+// Faults of the environment and requests to stop, through the real korvex
+// binary run from build/ as a user would: each must end with the exit code
+// that README.md documents and one line of ours (the last one on stderr: the
+// GL driver may say what it could not load before it), or, for SIGTERM and
+// SIGINT, close as if the window were closed, with 0 and nothing said. Each
+// case that needs an X server gets a fresh Xvfb of its own.
+#include "tests/support/run_binary.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <memory>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVEX_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVEX_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// A program under Xvfb has drawn frames by then (start-up takes well under a
+// second here); the fault or the signal comes while it runs.
+constexpr double kRunningAfterSeconds = 3.0;
+
+bool OnPath(const char* tool) {
+    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// A fresh Xvfb on a display number it picks itself (-displayfd).
+class XServer {
+  public:
+    XServer() {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return;
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(pipe[0]);
+            const std::string fd = std::to_string(pipe[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipe[1]);
+        char number[16] = {};
+        size_t got = 0;
+        while (got + 1 < sizeof number) {
+            const ssize_t n = read(pipe[0], number + got, 1);
+            if (n <= 0 || number[got] == '\n')
+                break;
+            ++got;
+        }
+        close(pipe[0]);
+        number[got] = '\0';
+        if (got > 0 && number[got - 1] == '\n')
+            number[got - 1] = '\0';
+        if (number[0] != '\0')
+            display_ = std::string(":") + number;
+    }
+    ~XServer() { Kill(); }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool ok() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }
+    void Kill() {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+enum class During { kNothing, kKillXServer, kSigterm, kSigint };
+
+struct Case {
+    const char* name;
+    bool needsX;
+    std::vector<std::string> set;
+    std::vector<std::string> unset;
+    unsigned long long addressSpaceKiB;
+    During during;
+    int exitCode;
+    const char* says; // a piece of our one line; null: nothing said
+};
+
+// Only the cases' own variables: no driver is asked for, as a user runs it.
+const std::vector<std::string> kUnsetAlways = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        // Xlib's default error handler used to exit(1) on the GLX context the
+        // driver cannot make.
+        {"GlDriverMissing",
+         true,
+         {"LIBGL_DRIVERS_PATH=/nonexistent", "LIBGL_ALWAYS_SOFTWARE=1"},
+         {},
+         0,
+         During::kNothing,
+         3,
+         "D3D11CreateDeviceAndSwapChain failed"},
+        // Too little address space for the GL driver, which crashes or hangs
+        // in it: no window. It used to end in Xlib's exit(1), and with a
+        // little more in SIGABRT (std::bad_alloc through
+        // D3DX11CompileFromFileW) or inside the driver.
+        {"AddressSpace150MiB",
+         true,
+         {},
+         {},
+         153600,
+         During::kNothing,
+         2,
+         "InitWindow failed with 0x00000008: Not enough memory"},
+        {"AddressSpace400MiB",
+         true,
+         {},
+         {},
+         409600,
+         During::kNothing,
+         2,
+         "InitWindow failed with 0x00000008: Not enough memory"},
+        // SDL used to fall back to its offscreen driver and run unseen.
+        {"NoDisplay", false, {}, {}, 0, During::kNothing, 2, "No display could be opened"},
+        {"UnreachableDisplay",
+         false,
+         {"DISPLAY=:987"},
+         {},
+         0,
+         During::kNothing,
+         2,
+         "No display could be opened"},
+        // The X server gone while it runs is a removed device; Xlib's I/O
+        // error handling used to exit(1).
+        {"XServerKilled",
+         true,
+         {},
+         {},
+         0,
+         During::kKillXServer,
+         4,
+         "GetDeviceRemovedReason failed with 0x887A0005"},
+        // Asked to stop by the session or by Ctrl+C: a close.
+        {"Sigterm", true, {}, {}, 0, During::kSigterm, 0, nullptr},
+        {"Sigint", true, {}, {}, 0, During::kSigint, 0, nullptr},
+    };
+    return cases;
+}
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string LastLine(const std::string& text) {
+    const size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
+    const size_t begin = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin + 1));
+}
+
+size_t LinesOfOurs(const std::string& text) {
+    size_t count = text.rfind("korvex: ", 0) == 0 ? 1 : 0;
+    for (size_t at = text.find("\nkorvex: "); at != std::string::npos;
+         at = text.find("\nkorvex: ", at + 1))
+        ++count;
+    return count;
+}
+
+class Environment : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Environment, EndsWithItsExitCodeAndLine) {
+    const Case& c = GetParam();
+#ifdef KORVEX_TEST_ASAN
+    if (c.addressSpaceKiB != 0)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; RLIMIT_AS "
+                        "cannot be set under it";
+#endif
+    if (c.needsX && !OnPath("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb)";
+    struct stat info {};
+    if (std::strcmp(c.name, "UnreachableDisplay") == 0 && stat("/tmp/.X11-unix/X987", &info) == 0)
+        GTEST_SKIP() << "display :987 exists on this machine";
+
+    testrun::ScratchDir scratch("korvex-environment");
+    ASSERT_TRUE(scratch.ok());
+    XServer* server = nullptr;
+    std::unique_ptr<XServer> owned;
+    testrun::Options options;
+    options.workDir = KORVEX_BUILD_DIR;
+    options.unset = kUnsetAlways;
+    options.set = c.set;
+    options.addressSpaceKiB = c.addressSpaceKiB;
+    if (c.needsX) {
+        owned = std::make_unique<XServer>();
+        server = owned.get();
+        ASSERT_TRUE(server->ok()) << "Xvfb did not start";
+        options.set.push_back("DISPLAY=" + server->display());
+    }
+    if (c.during == During::kKillXServer) {
+        // NOTE: the layer skips SDL's teardown once the X server is gone;
+        // what that leaves is no leak of the program's.
+        options.set.push_back("LSAN_OPTIONS=detect_leaks=0");
+    }
+    bool acted = false;
+    options.whileRunning = [&](pid_t pid, double seconds) {
+        if (acted || seconds < kRunningAfterSeconds || c.during == During::kNothing)
+            return;
+        acted = true;
+        if (c.during == During::kKillXServer)
+            server->Kill();
+        else
+            kill(pid, c.during == During::kSigterm ? SIGTERM : SIGINT);
+    };
+
+    const testrun::Ended ended =
+        testrun::Run(KORVEX_BINARY, options, scratch.root() + "/stderr.txt");
+    std::printf("%s: exit %d in %.2f s: %s", c.name, ended.code, ended.seconds,
+                ended.said.empty() ? "(nothing said)\n" : ended.said.c_str());
+    ASSERT_TRUE(ended.started);
+    EXPECT_FALSE(ended.timedOut) << "still running after the time limit";
+    ASSERT_TRUE(ended.exited) << "killed by signal " << ended.signal << "\n" << ended.said;
+    EXPECT_EQ(ended.code, c.exitCode) << ended.said;
+    if (c.during != During::kNothing) {
+        EXPECT_TRUE(acted) << "it ended before the fault came:\n" << ended.said;
+    }
+    if (c.says == nullptr) {
+        EXPECT_EQ(ended.said, "");
+        return;
+    }
+    EXPECT_EQ(LinesOfOurs(ended.said), 1u) << ended.said;
+    const std::string last = LastLine(ended.said);
+    EXPECT_EQ(last.rfind("korvex: ", 0), 0u) << ended.said;
+    EXPECT_NE(last.find(c.says), std::string::npos) << ended.said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Environment, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
