@@ -293,6 +293,19 @@ const Row kUnknownRows[] = {
          c.device->Release();
          return refs;
      }},
+    {"Release", "the device, with its swap chain alive and the context released", 0,
+     [](Suite& c) -> int64_t {
+         gfxtest::ReleaseAndClear(c.context);
+         const ULONG refs = c.device->Release();
+         c.device = nullptr;
+         return refs;
+     }},
+    {"Present", "after the caller released the device and the context", S_OK,
+     [](Suite& c) -> int64_t {
+         gfxtest::ReleaseAndClear(c.context);
+         gfxtest::ReleaseAndClear(c.device);
+         return c.swapChain->Present(0, 0);
+     }},
     {"QueryInterface", "a texture for ID3D11Texture2D, then AddRef", 3,
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
@@ -374,6 +387,11 @@ const Row kDeviceRows[] = {
      "vertex-buffers"},
     {"CreateTexture2D", "64x64 R8G8B8A8_UNORM render target", S_OK,
      [](Suite& c) -> int64_t { return CreateTexture(c, Target()); }},
+    {"CreateTexture2D", "64x64 render target, null out-pointer", S_FALSE,
+     [](Suite& c) -> int64_t {
+         const D3D11_TEXTURE2D_DESC desc = Target();
+         return c.device->CreateTexture2D(&desc, nullptr, nullptr);
+     }},
     {"CreateTexture2D", "Width 0", E_INVALIDARG,
      [](Suite& c) -> int64_t {
          D3D11_TEXTURE2D_DESC desc = Target();
@@ -418,6 +436,12 @@ const Row kDeviceRows[] = {
          return CreateTexture(c, desc);
      },
      "shader-resources"},
+    {"CreateRenderTargetView", "of a render-target texture, null out-pointer", S_FALSE,
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
+         return c.device->CreateRenderTargetView(texture, nullptr, nullptr);
+     }},
     {"CreateRenderTargetView", "of a depth texture", E_INVALIDARG,
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
@@ -463,6 +487,12 @@ const Row kDeviceRows[] = {
      [](Suite& c) -> int64_t {
          ID3D11RasterizerState* state = nullptr;
          return c.device->CreateRasterizerState(nullptr, &state);
+     }},
+    {"CreateRasterizerState", "a valid description, null out-pointer", S_FALSE,
+     [](Suite& c) -> int64_t {
+         const D3D11_RASTERIZER_DESC desc = {
+             D3D11_FILL_SOLID, D3D11_CULL_BACK, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+         return c.device->CreateRasterizerState(&desc, nullptr);
      }},
     {"CreateRasterizerState", "one description twice: the same object?", 1,
      [](Suite& c) -> int64_t {
