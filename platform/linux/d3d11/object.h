@@ -46,8 +46,8 @@ inline bool IsOneOf(REFIID riid, std::initializer_list<const IID*> ids) {
 // device alive while any of its children is alive, and here that also keeps
 // the GL context valid until the last object is gone. A resource, view,
 // shader or state counts in the device's reported references; the swap
-// chain's hold is the layer's own, as on the platform; the immediate context
-// holds none (its device owns it).
+// chain's hold (and its back buffer's) is the layer's own, as on the
+// platform; the immediate context holds none (its device owns it).
 enum class DeviceHold { kReported, kInternal, kNone };
 void RetainDevice(Device* device, DeviceHold hold);
 void ReleaseDevice(Device* device, DeviceHold hold);
