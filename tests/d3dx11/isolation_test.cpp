@@ -140,6 +140,9 @@ TEST_F(d3dx11Isolation, ACompileThatRunsAwayIsStoppedByItsLimits) {
     EXPECT_EQ(timedOut.hr, E_FAIL);
     EXPECT_EQ(timedOut.Errors(), kBomb + ": error: the shader compiler timed out after 300 ms and "
                                          "was stopped while compiling 'PS' as ps_4_0\n");
+    // The next compile starts a new child, whose start-up alone can take
+    // longer than 300 ms on a loaded machine: checked with room to start.
+    Limit(60000, 60, 16ull << 30);
     ExpectTheCompilerWorks();
 
     Limit(60000, 1, 16ull << 30);
