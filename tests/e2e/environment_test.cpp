@@ -211,17 +211,17 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
     options.workDir = KORVEX_BUILD_DIR;
     options.unset = kUnsetAlways;
     options.set = c.set;
+    // A sanitizer build's leak checker lists the suppressions it used at exit;
+    // they are not the program's lines. NOTE: the layer skips SDL's teardown
+    // once the X server is gone; what that leaves is no leak of the program's.
+    options.set.push_back(c.during == During::kKillXServer ? "LSAN_OPTIONS=detect_leaks=0"
+                                                           : "LSAN_OPTIONS=print_suppressions=0");
     options.addressSpaceKiB = c.addressSpaceKiB;
     if (c.needsX) {
         owned = std::make_unique<XServer>();
         server = owned.get();
         ASSERT_TRUE(server->ok()) << "Xvfb did not start";
         options.set.push_back("DISPLAY=" + server->display());
-    }
-    if (c.during == During::kKillXServer) {
-        // NOTE: the layer skips SDL's teardown once the X server is gone;
-        // what that leaves is no leak of the program's.
-        options.set.push_back("LSAN_OPTIONS=detect_leaks=0");
     }
     bool acted = false;
     options.whileRunning = [&](pid_t pid, double seconds) {
