@@ -223,7 +223,8 @@ void Resize(const Options& options, Targets* targets, int width, int height) {
 }
 
 // NOTE: glClear, not glClearNamedFramebuffer*, for the window's framebuffer:
-// Mesa leaves framebuffer 0 uncleared through the named calls.
+// on an EGL pbuffer (SDL's offscreen driver) Mesa leaves framebuffer 0
+// uncleared through the named calls, with no error.
 void DrawFrame(const Options& options, const Targets& targets) {
     glClear(options.peer == Peer::kFloor ? GL_COLOR_BUFFER_BIT
                                          : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
