@@ -100,40 +100,6 @@ shaderc::Result Failure(const shaderc::Request& request, shaderc::Status status,
     return result;
 }
 
-// glslang builds its built-in symbol tables on the first parse of each stage
-// in a process, most of the cost of a first compile, and the first trip
-// through SPIRV-Cross pays its own start. A child started ahead of the first
-// compile (StartCompiler) does that for all three stages while nobody waits,
-// and stops as soon as a compile is waiting; one started for a compile goes
-// straight to it.
-void WarmUp(int socket) {
-    const struct {
-        shaderblob::Stage stage;
-        const char* profile;
-        const char* source;
-    } kStages[] = {
-        {shaderblob::kVertex, "vs_4_0",
-         "float4 main(uint id : SV_VertexID) : SV_Position { return id; }"},
-        {shaderblob::kGeometry, "gs_4_0",
-         "struct V { float4 p : SV_Position; };\n"
-         "[maxvertexcount(1)] void main(point V v[1], inout PointStream<V> s) { s.Append(v[0]); }"},
-        {shaderblob::kPixel, "ps_4_0",
-         "float4 main(float4 p : SV_Position) : SV_Target { return p; }"},
-    };
-    for (const auto& stage : kStages) {
-        pollfd waiting{socket, POLLIN, 0};
-        if (poll(&waiting, 1, 0) != 0)
-            return;
-        shaderc::Request warmUp;
-        warmUp.stage = stage.stage;
-        warmUp.entryPoint = "main";
-        warmUp.profile = stage.profile;
-        warmUp.fileName = "warm-up";
-        warmUp.source = stage.source;
-        shaderc::Compile(warmUp);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,7 +130,19 @@ int main(int argc, char** argv) {
 #endif
 
     shaderc::InitializeProcess();
-    WarmUp(options.socket);
+    // glslang builds its built-in symbol tables on the first parse of a
+    // process, most of the cost of a first compile. A child started ahead of
+    // the first compile (StartCompiler) does that while nobody waits; one
+    // started for a compile has it waiting already and goes straight to it.
+    pollfd waiting{options.socket, POLLIN, 0};
+    if (poll(&waiting, 1, 0) == 0) {
+        shaderc::Request warmUp;
+        warmUp.entryPoint = "main";
+        warmUp.profile = "vs_4_0";
+        warmUp.fileName = "warm-up";
+        warmUp.source = "float4 main(uint id : SV_VertexID) : SV_Position { return id; }";
+        shaderc::Compile(warmUp);
+    }
 
     for (;;) {
         char header[shaderc::kFrameHeaderSize];
