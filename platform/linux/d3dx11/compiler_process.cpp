@@ -101,10 +101,19 @@ int Reap(CompilerState& state, int graceMs) {
     return status;
 }
 
+// How long an idle child may take to end once its socket closes. Under
+// AddressSanitizer its leak check at exit takes far longer on a loaded
+// machine, and a SIGKILL during it orphans the checker's own helper process.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kEndGraceMs = 10000;
+#else
+constexpr int kEndGraceMs = 500;
+#endif
+
 void StopAtExit() {
     CompilerState& state = State();
     if (state.owner == getpid())
-        Reap(state, 500);
+        Reap(state, kEndGraceMs);
 }
 
 bool Spawn(CompilerState& state, std::string* failure) {
@@ -385,7 +394,7 @@ void StopCompiler() {
     CompilerState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.owner == getpid())
-        Reap(state, 500);
+        Reap(state, kEndGraceMs);
 }
 
 } // namespace d3dx11
