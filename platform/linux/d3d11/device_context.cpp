@@ -99,8 +99,8 @@ DeviceContext::DeviceContext(Device* device) : Child(device, OwnedByDevice{}) {
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
     SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
     windowAlpha_ = alpha >= 8;
-
-    windowDepth24_ = depth >= 24 && stencil >= 8;
+    windowDepth24_ = depth >= 24;
+    windowStencil_ = stencil >= 8;
 }
 
 DeviceContext::~DeviceContext() {
@@ -423,12 +423,13 @@ bool DeviceContext::DepthCanMoveToWindow(const DepthStencilView& view,
     if (!windowDepth24_ || view.level() != 0 || desc.Width != color.desc().Width ||
         desc.Height != color.desc().Height)
         return false;
-    if (desc.Format != DXGI_FORMAT_D32_FLOAT && desc.Format != DXGI_FORMAT_D24_UNORM_S8_UINT)
+    const bool stencilFits = desc.Format == DXGI_FORMAT_D24_UNORM_S8_UINT && windowStencil_;
+    if (desc.Format != DXGI_FORMAT_D32_FLOAT && !stencilFits)
         return false;
-    // The window always has stencil; a view without it must not test any.
+    // A view without stencil must not meet a stencil buffer that the window has.
     const GlDepthStencil& state =
         bound_.depthStencil != nullptr ? bound_.depthStencil->gl() : DefaultDepthStencil();
-    if (!view.hasStencil() && state.stencilTest)
+    if (!view.hasStencil() && state.stencilTest && windowStencil_)
         return false;
     if (windowDepth_ == &depth || !depth.written())
         return true;

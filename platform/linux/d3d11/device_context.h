@@ -207,7 +207,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     GLint windowWidth_ = 0; // the window framebuffer's size at the last choice of target
     GLint windowHeight_ = 0;
     bool windowAlpha_ = false;   // the window keeps alpha
-    bool windowDepth24_ = false; // the window has a depth buffer of 24 bits or more, and stencil
+    bool windowDepth24_ = false; // the window has a depth buffer of 24 bits or more
+    bool windowStencil_ = false; // and a stencil buffer
     // What the window holds in place of a texture, if anything; not counted
     // (ForgetTexture clears them).
     Texture2D* windowColor_ = nullptr;

@@ -131,11 +131,13 @@ bool EnsureSdl() {
     // the next one, which is slow and leaves the driver's one-time allocations
     // unreachable. A failure here shows itself when a window is created.
     SDL_GL_LoadLibrary(nullptr);
-    // A window has depth and stencil buffers, so that a frame drawn straight
-    // into it can test depth there as in the back buffer's own. Asked for
-    // before any window exists, since X picks the window's visual with them.
+    // A window has a depth buffer, so that a frame drawn straight into it
+    // can test depth there as in a depth texture of its own; no stencil,
+    // which would make every depth-only clear keep it, for a frame that only
+    // a stencil view of its own could use. Asked for before any window
+    // exists, since X picks the window's visual with them.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     return true;
 }
