@@ -76,10 +76,17 @@ struct SpareContext {
 };
 SpareContext spare;
 
-// Called only after TakeContext in the same call, so no other is kept.
+// Called only after TakeContext in the same call, so no other is kept. It
+// stays current: making it current again on the same window costs
+// milliseconds.
 void KeepSpare(SDL_Window* window, SDL_GLContext context, bool robust) {
-    SDL_GL_MakeCurrent(window, nullptr);
     spare = SpareContext{SDL_GetWindowID(window), context, robust};
+}
+
+bool MakeCurrentOn(SDL_Window* window, SDL_GLContext context) {
+    if (SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == window)
+        return true;
+    return SDL_GL_MakeCurrent(window, context) == 0;
 }
 
 // The kept context if it was made on this window, else a new one.
@@ -87,7 +94,7 @@ SDL_GLContext TakeContext(SDL_Window* window, bool* robust) {
     const SpareContext kept = spare;
     spare = SpareContext{};
     if (kept.gl != nullptr) {
-        if (kept.windowId == SDL_GetWindowID(window) && SDL_GL_MakeCurrent(window, kept.gl) == 0) {
+        if (kept.windowId == SDL_GetWindowID(window) && MakeCurrentOn(window, kept.gl)) {
             *robust = kept.robust;
             return kept.gl;
         }

@@ -476,6 +476,7 @@ void DeviceContext::MoveColorToTexture() {
 void DeviceContext::MoveDepthToTexture() {
     Texture2D& texture = *windowDepth_;
     windowDepth_ = nullptr;
+    texture.MakeStorage();
     texture.MarkWritten();
     // NOTE: row by row, since no copy between the window's depth buffer and
     // a texture of another depth format reverses rows; this runs only when
@@ -699,6 +700,7 @@ void DeviceContext::FlushViewTargets() {
         applied_.depthTexture = 0;
         applied_.depthLevel = 0;
         if (depth != nullptr) {
+            depth->texture()->MakeStorage();
             glNamedFramebufferTexture(framebuffer_, depth->attachment(), depth->textureName(),
                                       depth->level());
             applied_.depthAttachment = depth->attachment();
@@ -774,7 +776,7 @@ DeviceContext::WaitingClear& DeviceContext::AddWaitingClear(const DepthStencilVi
     }
     *free = WaitingClear();
     free->texture = texture;
-    free->name = view.textureName();
+    free->object = view.texture();
     free->level = view.level();
     free->attachment = view.attachment();
     return *free;
@@ -793,7 +795,9 @@ void DeviceContext::RunWaitingClear(const DepthStencilView& view) {
 void DeviceContext::RunWaitingClearAside(WaitingClear& waiting) {
     if (asideFramebuffer_ == 0)
         glCreateFramebuffers(1, &asideFramebuffer_);
-    glNamedFramebufferTexture(asideFramebuffer_, waiting.attachment, waiting.name, waiting.level);
+    waiting.object->MakeStorage();
+    glNamedFramebufferTexture(asideFramebuffer_, waiting.attachment, waiting.object->name(),
+                              waiting.level);
     dirty_ |= gl_.PrepareDepthStencilClear(waiting.depth, waiting.stencil);
     if (waiting.depth && waiting.stencil) {
         glClearNamedFramebufferfi(asideFramebuffer_, GL_DEPTH_STENCIL, 0, waiting.depthValue,

@@ -121,8 +121,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // A depth-stencil clear of a texture level that is not attached for
     // drawing, waiting until the level next is (see ClearDepthStencilView).
     struct WaitingClear {
-        uint64_t texture = 0; // serial; 0: the entry is free
-        GLuint name = 0;
+        uint64_t texture = 0;        // serial; 0: the entry is free
+        Texture2D* object = nullptr; // not counted: ForgetTexture frees the entry
         GLint level = 0;
         GLenum attachment = GL_NONE;
         bool depth = false;

@@ -118,6 +118,16 @@ void Texture2D::AllocateStorage() {
         AllocateBackBufferStorage();
         return;
     }
+    // A depth buffer drawn only in the window never needs texels of its own;
+    // the context makes them when something first does.
+    if (!format_->depth)
+        MakeStorage();
+}
+
+void Texture2D::MakeStorage() {
+    if (storageMade_)
+        return;
+    storageMade_ = true;
     glTextureStorage2D(name_, GLsizei(desc_.MipLevels), format_->internalFormat,
                        GLsizei(desc_.Width), GLsizei(desc_.Height));
 }

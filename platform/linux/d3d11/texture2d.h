@@ -53,6 +53,9 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     // once anything was drawn into it or copied to it.
     bool written() const { return written_; }
     void MarkWritten() { written_ = true; }
+    // Gives a depth buffer its texels, made on first use; needs the device's
+    // context current.
+    void MakeStorage();
 
   protected:
     bool Answers(REFIID riid) const override;
@@ -71,6 +74,7 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     SDL_Window* window_ = nullptr;
     GLuint name_ = 0;
     bool written_ = false;
+    bool storageMade_ = false;
 };
 
 } // namespace gfx
