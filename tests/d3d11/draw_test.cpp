@@ -235,6 +235,38 @@ TEST_F(d3d11Draw, DepthClearThroughAnotherViewOfTheBoundBuffer) {
     second->Release();
 }
 
+// A frame the window cannot stand in for (a D16 depth buffer) is drawn in
+// the back buffer's texture; a clear through another view of the back
+// buffer must land there too, not in the window.
+TEST_F(d3d11Draw, AClearThroughAnotherViewOfTheBackBufferLandsWithTheDraws) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    const D3D11_TEXTURE2D_DESC desc = TextureDesc(DXGI_FORMAT_D16_UNORM, D3D11_BIND_DEPTH_STENCIL);
+    ID3D11Texture2D* depthBuffer = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &depthBuffer), S_OK);
+    ID3D11DepthStencilView* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilView(depthBuffer, nullptr, &depth), S_OK);
+    ID3D11Texture2D* backBuffer = nullptr;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
+              S_OK);
+    ID3D11RenderTargetView* second = nullptr;
+    ASSERT_EQ(device->CreateRenderTargetView(backBuffer, nullptr, &second), S_OK);
+    const float blue[4] = {0, 0, 1, 1};
+    context->ClearRenderTargetView(renderTarget, blue);
+    context->ClearDepthStencilView(depth, D3D11_CLEAR_DEPTH, 1.0f, 0);
+    DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 0, 0, 1}), depth);
+    context->ClearRenderTargetView(second, blue);
+    context->ClearDepthStencilView(depth, D3D11_CLEAR_DEPTH, 1.0f, 0);
+    DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {0, 1, 0, 1}), depth);
+    EXPECT_EQ(BackBuffer().Pixel(2, 2), Rgba(0, 255, 0, 255));
+    EXPECT_EQ(BackBuffer().Pixel(kWidth - 2, kHeight - 2), Rgba(0, 0, 255, 255));
+    context->OMSetRenderTargets(0, nullptr, nullptr);
+    second->Release();
+    backBuffer->Release();
+    depth->Release();
+    depthBuffer->Release();
+}
+
 // A stencil clear reaches the buffer whatever the bound state's stencil write
 // mask, and a depth-only clear leaves the stencil values alone.
 TEST_F(d3d11Draw, StencilClearIgnoresTheWriteMaskAndDepthClearKeepsStencil) {

@@ -426,6 +426,12 @@ bool DeviceContext::DepthCanMoveToWindow(const DepthStencilView& view,
     const bool stencilFits = desc.Format == DXGI_FORMAT_D24_UNORM_S8_UINT && windowStencil_;
     if (desc.Format != DXGI_FORMAT_D32_FLOAT && !stencilFits)
         return false;
+    // A depth bias counts in units of the buffer's format, which differ
+    // between a float buffer and the window's 24 bits.
+    const GlRasterizer& raster =
+        bound_.rasterizer != nullptr ? bound_.rasterizer->gl() : DefaultRasterizer();
+    if (desc.Format == DXGI_FORMAT_D32_FLOAT && raster.offset)
+        return false;
     // A view without stencil must not meet a stencil buffer that the window has.
     const GlDepthStencil& state =
         bound_.depthStencil != nullptr ? bound_.depthStencil->gl() : DefaultDepthStencil();
@@ -812,6 +818,7 @@ void DeviceContext::RunWaitingClearAside(WaitingClear& waiting) {
 }
 
 void DeviceContext::ForgetTexture(const Texture2D& texture) {
+    gl_.ForgetTexture(texture.name());
     if (windowColor_ == &texture)
         windowColor_ = nullptr;
     if (windowDepth_ == &texture)
@@ -887,8 +894,13 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
     }
     Texture2D* texture = view->texture();
     // A back buffer of the window's size is cleared in the window, where it
-    // is drawn next, unless it is being drawn among other views.
-    const bool drawnAmongViews = target_ == Target::kViews && framebuffer == framebuffer_;
+    // is drawn next, unless it is being drawn among other views (through
+    // any view of it).
+    bool drawnAmongViews = false;
+    for (const RenderTargetView* bound : bound_.targets)
+        drawnAmongViews = drawnAmongViews || (bound != nullptr && bound->texture() == texture);
+    drawnAmongViews = drawnAmongViews && target_ == Target::kViews;
+    const Texture2D* wasInWindow = windowColor_;
     if (view->level() == 0 && !drawnAmongViews && FitsWindow(*texture)) {
         if (windowColor_ != nullptr && windowColor_ != texture)
             MoveColorToTexture();
@@ -905,6 +917,9 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
             discarded_ = nullptr;
         texture->MarkWritten();
     }
+    // The next draw must find the picture where the clear left it.
+    if (windowColor_ != wasInWindow)
+        dirty_ |= GlState::kTargets;
     dirty_ |= gl_.PrepareColorClear(unsigned(drawBuffer));
     if (framebuffer == 0) {
         ClearWindow(GL_COLOR_BUFFER_BIT, color, 0.0f, 0);

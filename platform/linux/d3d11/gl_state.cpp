@@ -152,6 +152,11 @@ void GlState::BindPresentTexture(GLuint texture, GLuint sampler) {
     }
 }
 
+void GlState::ForgetTexture(GLuint texture) {
+    if (presentTexture_ == texture)
+        presentTexture_ = 0;
+}
+
 unsigned GlState::PrepareColorClear(unsigned drawBuffer) {
     unsigned changed = 0;
     if (scissor_) {

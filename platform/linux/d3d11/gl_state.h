@@ -55,6 +55,8 @@ class GlState {
 
     // The present's texture: unit 0, with its sampler.
     void BindPresentTexture(GLuint texture, GLuint sampler);
+    // A texture about to be deleted, which GL unbinds; its name may come back.
+    void ForgetTexture(GLuint texture);
 
     // D3D's clears ignore the scissor rectangles and the write masks. These
     // switch off what would stop a clear of `drawBuffer` (or of depth and
