@@ -237,7 +237,8 @@ TEST_F(d3d11Draw, DepthClearThroughAnotherViewOfTheBoundBuffer) {
 
 // A frame the window cannot stand in for (a D16 depth buffer) is drawn in
 // the back buffer's texture; a clear through another view of the back
-// buffer must land there too, not in the window.
+// buffer must land there too, not in the window. Drawing then moves to the
+// window with the picture.
 TEST_F(d3d11Draw, AClearThroughAnotherViewOfTheBackBufferLandsWithTheDraws) {
     CreateDeviceAndTarget();
     CreatePipeline();
@@ -260,6 +261,13 @@ TEST_F(d3d11Draw, AClearThroughAnotherViewOfTheBackBufferLandsWithTheDraws) {
     DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {0, 1, 0, 1}), depth);
     EXPECT_EQ(BackBuffer().Pixel(2, 2), Rgba(0, 255, 0, 255));
     EXPECT_EQ(BackBuffer().Pixel(kWidth - 2, kHeight - 2), Rgba(0, 0, 255, 255));
+    // Without the D16 buffer the window stands in, and the picture so far
+    // moves into it upright.
+    DrawTriangle(Triangle({{1, -1}, {-1, -1}, {1, 1}}, 0.5f, {1, 1, 0, 1}));
+    const probe::Frame frame = BackBuffer();
+    EXPECT_EQ(frame.Pixel(2, 2), Rgba(0, 255, 0, 255));
+    EXPECT_EQ(frame.Pixel(kWidth - 4, 2), Rgba(0, 255, 0, 255));
+    EXPECT_EQ(frame.Pixel(kWidth - 2, kHeight - 2), Rgba(255, 255, 0, 255));
     context->OMSetRenderTargets(0, nullptr, nullptr);
     second->Release();
     backBuffer->Release();

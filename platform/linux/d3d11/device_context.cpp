@@ -451,31 +451,31 @@ void DeviceContext::MoveColorToWindow(Texture2D& texture) {
         discarded_ = nullptr;
         return;
     }
-    if (asideFramebuffer_ == 0)
-        glCreateFramebuffers(1, &asideFramebuffer_);
-    const GLint width = GLint(texture.desc().Width);
-    const GLint height = GLint(texture.desc().Height);
-    glNamedFramebufferTexture(asideFramebuffer_, GL_COLOR_ATTACHMENT0, texture.name(), 0);
-    glNamedFramebufferReadBuffer(asideFramebuffer_, GL_COLOR_ATTACHMENT0);
-    dirty_ |= gl_.PrepareBlit();
-    glBlitNamedFramebuffer(asideFramebuffer_, 0, 0, 0, width, height, 0, height, width, 0,
-                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glNamedFramebufferTexture(asideFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
+    CopyColor(texture, true);
 }
 
 void DeviceContext::MoveColorToTexture() {
     Texture2D& texture = *windowColor_;
     windowColor_ = nullptr;
     texture.MarkWritten();
+    CopyColor(texture, false);
+}
+
+void DeviceContext::CopyColor(const Texture2D& texture, bool intoWindow) {
     if (asideFramebuffer_ == 0)
         glCreateFramebuffers(1, &asideFramebuffer_);
     const GLint width = GLint(texture.desc().Width);
     const GLint height = GLint(texture.desc().Height);
     glNamedFramebufferTexture(asideFramebuffer_, GL_COLOR_ATTACHMENT0, texture.name(), 0);
-    glNamedFramebufferDrawBuffer(asideFramebuffer_, GL_COLOR_ATTACHMENT0);
+    if (intoWindow)
+        glNamedFramebufferReadBuffer(asideFramebuffer_, GL_COLOR_ATTACHMENT0);
+    else
+        glNamedFramebufferDrawBuffer(asideFramebuffer_, GL_COLOR_ATTACHMENT0);
     dirty_ |= gl_.PrepareBlit();
-    glBlitNamedFramebuffer(0, asideFramebuffer_, 0, 0, width, height, 0, height, width, 0,
-                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const GLuint from = intoWindow ? asideFramebuffer_ : 0;
+    const GLuint to = intoWindow ? 0 : asideFramebuffer_;
+    glBlitNamedFramebuffer(from, to, 0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                           GL_NEAREST);
     glNamedFramebufferTexture(asideFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
 }
 

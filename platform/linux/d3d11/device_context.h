@@ -152,6 +152,7 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     void MoveColorToWindow(Texture2D& texture);
     void MoveColorToTexture();
     void MoveDepthToTexture();
+    void CopyColor(const Texture2D& texture, bool intoWindow);
 
     // Unbinds everything and releases the context's references.
     void Unbind();
