@@ -63,6 +63,17 @@ float ToUnorm8Step(float value) {
     return std::nearbyint(value * 255.0f) / 255.0f;
 }
 
+void ClearNamedDepthStencil(GLuint framebuffer, bool depth, bool stencil, GLfloat depthValue,
+                            GLint stencilValue) {
+    if (depth && stencil) {
+        glClearNamedFramebufferfi(framebuffer, GL_DEPTH_STENCIL, 0, depthValue, stencilValue);
+    } else if (depth) {
+        glClearNamedFramebufferfv(framebuffer, GL_DEPTH, 0, &depthValue);
+    } else {
+        glClearNamedFramebufferiv(framebuffer, GL_STENCIL, 0, &stencilValue);
+    }
+}
+
 float ClampDepth(float depth) {
     // The platform clamps the clear depth to [0, 1].
     if (!(depth > 0.0f))
@@ -356,23 +367,11 @@ void DeviceContext::Swapped(const Texture2D& backBuffer) {
 void DeviceContext::ReadPicture(const Texture2D& backBuffer, unsigned char* rgba) {
     const GLsizei width = GLsizei(backBuffer.desc().Width);
     const GLsizei height = GLsizei(backBuffer.desc().Height);
-    const size_t row = size_t(width) * 4;
-    if (!PictureInWindow(backBuffer)) {
-        glGetTextureImage(backBuffer.name(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                          GLsizei(row * size_t(height)), rgba);
-        return;
-    }
-    // The read binding is the window's framebuffer throughout; its rows run bottom first.
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    for (GLsizei y = 0; y < height / 2; ++y) {
-        unsigned char* top = rgba + size_t(y) * row;
-        unsigned char* bottom = rgba + size_t(height - 1 - y) * row;
-        for (size_t i = 0; i < row; ++i) {
-            const unsigned char byte = top[i];
-            top[i] = bottom[i];
-            bottom[i] = byte;
-        }
-    }
+    if (PictureInWindow(backBuffer))
+        ReadWindowPicture(width, height, rgba);
+    else
+        glGetTextureImage(backBuffer.name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, width * height * 4,
+                          rgba);
 }
 
 void DeviceContext::ChooseTarget() {
@@ -442,7 +441,7 @@ bool DeviceContext::DepthCanMoveToWindow(const DepthStencilView& view,
     // Texels already in the texture cannot move into the window, unless a
     // waiting clear is about to replace them all.
     const WaitingClear* waiting = FindWaitingClear(depth.serial(), 0);
-    return waiting != nullptr && waiting->depth && (waiting->stencil || !view.hasStencil());
+    return waiting != nullptr && waiting->ReplacesAll(view);
 }
 
 void DeviceContext::MoveColorToWindow(Texture2D& texture) {
@@ -633,12 +632,13 @@ void DeviceContext::FlushDepthStencil() {
 }
 
 void DeviceContext::FlushTargets() {
-    // In the window, whether a depth view is bound decides the depth tests.
-    dirty_ |= GlState::kDepthStencil;
-    if (target_ == Target::kWindow)
+    if (target_ == Target::kWindow) {
+        // There, whether a depth view is bound decides the depth tests.
+        dirty_ |= GlState::kDepthStencil;
         FlushWindowTarget();
-    else
+    } else {
         FlushViewTargets();
+    }
 }
 
 void DeviceContext::FlushWindowTarget() {
@@ -732,13 +732,7 @@ void DeviceContext::ClearAttachedDepthStencil(GLuint framebuffer, bool depth, bo
         return;
     }
     gl_.BindDrawFramebuffer(framebuffer);
-    if (depth && stencil) {
-        glClearNamedFramebufferfi(framebuffer, GL_DEPTH_STENCIL, 0, depthValue, stencilValue);
-    } else if (depth) {
-        glClearNamedFramebufferfv(framebuffer, GL_DEPTH, 0, &depthValue);
-    } else {
-        glClearNamedFramebufferiv(framebuffer, GL_STENCIL, 0, &stencilValue);
-    }
+    ClearNamedDepthStencil(framebuffer, depth, stencil, depthValue, stencilValue);
 }
 
 void DeviceContext::ClearWindow(GLbitfield buffers, const GLfloat color[4], GLfloat depth,
@@ -754,6 +748,10 @@ void DeviceContext::ClearWindow(GLbitfield buffers, const GLfloat color[4], GLfl
     if ((buffers & GL_STENCIL_BUFFER_BIT) != 0)
         glClearStencil(stencil);
     glClear(buffers);
+}
+
+bool DeviceContext::WaitingClear::ReplacesAll(const DepthStencilView& view) const {
+    return depth && (stencil || !view.hasStencil());
 }
 
 const DeviceContext::WaitingClear* DeviceContext::FindWaitingClear(uint64_t texture,
@@ -805,14 +803,8 @@ void DeviceContext::RunWaitingClearAside(WaitingClear& waiting) {
     glNamedFramebufferTexture(asideFramebuffer_, waiting.attachment, waiting.object->name(),
                               waiting.level);
     dirty_ |= gl_.PrepareDepthStencilClear(waiting.depth, waiting.stencil);
-    if (waiting.depth && waiting.stencil) {
-        glClearNamedFramebufferfi(asideFramebuffer_, GL_DEPTH_STENCIL, 0, waiting.depthValue,
-                                  waiting.stencilValue);
-    } else if (waiting.depth) {
-        glClearNamedFramebufferfv(asideFramebuffer_, GL_DEPTH, 0, &waiting.depthValue);
-    } else {
-        glClearNamedFramebufferiv(asideFramebuffer_, GL_STENCIL, 0, &waiting.stencilValue);
-    }
+    ClearNamedDepthStencil(asideFramebuffer_, waiting.depth, waiting.stencil, waiting.depthValue,
+                           waiting.stencilValue);
     glNamedFramebufferTexture(asideFramebuffer_, waiting.attachment, 0, 0);
     waiting = WaitingClear();
 }
@@ -972,7 +964,7 @@ void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilV
         waiting.stencilValue = GLint(Stencil);
     }
     // A clear of everything leaves nothing in the window worth keeping.
-    if (inWindow && waiting.depth && (waiting.stencil || !view->hasStencil()))
+    if (inWindow && waiting.ReplacesAll(*view))
         windowDepth_ = nullptr;
 }
 

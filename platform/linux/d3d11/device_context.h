@@ -129,6 +129,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
         bool stencil = false;
         GLfloat depthValue = 0.0f;
         GLint stencilValue = 0;
+        // Whether the clear leaves nothing of the view's texels as they were.
+        bool ReplacesAll(const DepthStencilView& view) const;
     };
     WaitingClear* FindWaitingClear(uint64_t texture, GLint level);
     const WaitingClear* FindWaitingClear(uint64_t texture, GLint level) const;

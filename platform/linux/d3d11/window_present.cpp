@@ -2,6 +2,8 @@
 
 #include "platform/linux/d3d11/gl_state.h"
 
+#include <algorithm>
+
 namespace gfx {
 
 namespace {
@@ -31,6 +33,16 @@ void main() {
 )";
 
 } // namespace
+
+void ReadWindowPicture(GLsizei width, GLsizei height, unsigned char* rgba) {
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // GL's rows run bottom first.
+    const size_t row = size_t(width) * 4;
+    for (GLsizei y = 0; y < height / 2; ++y) {
+        unsigned char* top = rgba + size_t(y) * row;
+        std::swap_ranges(top, top + row, rgba + size_t(height - 1 - y) * row);
+    }
+}
 
 void WindowPresenter::Create() {
     const GLuint vertex = glCreateShaderProgramv(GL_VERTEX_SHADER, 1, &kVertexSource);

@@ -2,6 +2,7 @@
 // registries of live devices and back buffers, and the pictures kept.
 #include "platform/linux/d3d11/device.h"
 #include "platform/linux/d3d11/device_context.h"
+#include "platform/linux/d3d11/window_present.h"
 #include "platform/linux/probe/hooks.h"
 #include "platform/linux/probe/state.h"
 
@@ -82,15 +83,8 @@ void DrawnToWindow(int windowWidth, int windowHeight) {
     Frame& frame = gpu.lastWindow;
     frame.width = windowWidth;
     frame.height = windowHeight;
-    const size_t row = size_t(windowWidth) * 4;
-    frame.rgba.resize(row * size_t(windowHeight));
-    // The read binding is the window's framebuffer throughout.
-    glReadPixels(0, 0, windowWidth, windowHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
-    // GL's rows run bottom first.
-    for (int y = 0; y < windowHeight / 2; ++y) {
-        uint8_t* top = frame.rgba.data() + size_t(y) * row;
-        std::swap_ranges(top, top + row, frame.rgba.data() + size_t(windowHeight - 1 - y) * row);
-    }
+    frame.rgba.resize(size_t(windowWidth) * size_t(windowHeight) * 4);
+    gfx::ReadWindowPicture(windowWidth, windowHeight, frame.rgba.data());
     gpu.haveWindow = true;
 }
 
