@@ -226,39 +226,17 @@ TEST(d3dx11Errors, AFileWithoutReadPermissionFails) {
     dir.Write("locked.hlsl", d3dx11test::ReadFile("../tests/d3dx11/fixtures/stages.hlsl"));
     ASSERT_EQ(chmod(dir.Path("locked.hlsl").c_str(), 0), 0);
     // Root reads any file: the compile runs in a child that drops to nobody.
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipe[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(1);
-        const std::wstring path = d3dx11test::Wide(dir.WindowsPath("locked.hlsl"));
-        ID3D10Blob* shader = nullptr;
-        ID3D10Blob* errors = nullptr;
-        const HRESULT hr = D3DX11CompileFromFileW(path.c_str(), nullptr, nullptr, "VS", "vs_4_0",
-                                                  0x810, 0, nullptr, &shader, &errors, nullptr);
-        const std::string text = errors ? static_cast<const char*>(errors->GetBufferPointer()) : "";
-        (void)!write(pipe[1], &hr, sizeof hr);
-        (void)!write(pipe[1], text.data(), text.size());
-        _exit(shader == nullptr ? 0 : 1);
-    }
-    close(pipe[1]);
-    HRESULT hr = S_OK;
-    EXPECT_EQ(read(pipe[0], &hr, sizeof hr), static_cast<ssize_t>(sizeof hr));
-    std::string text;
-    char buffer[512];
-    for (ssize_t got; (got = read(pipe[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(got));
-    close(pipe[0]);
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(hr, D3D11_ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(text, CannotOpen(dir.WindowsPath("locked.hlsl"),
-                               RealFolder(dir.Name()) + "/locked.hlsl", "Permission denied") +
-                        "\n");
+    const d3dx11test::ChildCompile run = d3dx11test::CompileInChild(
+        d3dx11test::Wide(dir.WindowsPath("locked.hlsl")), "VS", "vs_4_0", 0x810, true, [] {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(1);
+        });
+    EXPECT_TRUE(run.answered);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.hr, D3D11_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(run.errors, CannotOpen(dir.WindowsPath("locked.hlsl"),
+                                     RealFolder(dir.Name()) + "/locked.hlsl", "Permission denied") +
+                              "\n");
 }
 
 TEST(d3dx11Errors, ProfilesOtherThanVsGsPsOfModels4And5AreInvalid) {

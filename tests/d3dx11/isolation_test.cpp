@@ -15,14 +15,6 @@
 #include <sys/wait.h>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVEX_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVEX_TEST_ASAN 1
-#endif
-#endif
-
 namespace {
 
 using d3dx11test::Compile;
@@ -160,7 +152,7 @@ TEST_F(d3dx11Isolation, ACompileThatExhaustsMemoryFails) {
     ExpectTheCompilerWorks();
     Compiled out;
     Compile(&out, kBomb, "PS", "ps_4_0");
-#ifndef KORVEX_TEST_ASAN
+#ifndef KORVEX_ASAN
     EXPECT_EQ(out.hr, E_OUTOFMEMORY);
     EXPECT_EQ(out.Errors(), kBomb + ": error: the shader compiler ran out of memory (its limit is "
                                     "256 MiB) while compiling 'PS' as ps_4_0\n");
@@ -177,7 +169,7 @@ TEST_F(d3dx11Isolation, ACompileThatExhaustsMemoryFails) {
 // 900 KB file cannot be had): E_OUTOFMEMORY, not an exception through the
 // entry point.
 TEST_F(d3dx11Isolation, TheCallOutOfMemoryAnswersEOutOfMemory) {
-#ifdef KORVEX_TEST_ASAN
+#ifdef KORVEX_ASAN
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; RLIMIT_AS cannot "
                     "be set under it";
 #else
@@ -185,36 +177,22 @@ TEST_F(d3dx11Isolation, TheCallOutOfMemoryAnswersEOutOfMemory) {
     dir.Write("large.hlsl",
               std::string(900u << 10, ' ') + "\nfloat4 PS() : SV_Target { return 1; }\n");
     const std::wstring path = d3dx11test::Wide(dir.WindowsPath("large.hlsl"));
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipe[0]);
-        // What is mapped now and 256 KiB more: no room for the file's buffer.
-        std::ifstream statm("/proc/self/statm");
-        unsigned long long pages = 0;
-        statm >> pages;
-        const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (256u << 10);
-        const rlimit limit{bytes, bytes};
-        setrlimit(RLIMIT_AS, &limit);
-        ID3D10Blob* shader = nullptr;
-        const HRESULT hr = D3DX11CompileFromFileW(path.c_str(), nullptr, nullptr, "PS", "ps_4_0", 0,
-                                                  0, nullptr, &shader, nullptr, nullptr);
-        (void)!write(pipe[1], &hr, sizeof hr);
-        _exit(shader == nullptr ? 0 : 1);
-    }
-    close(pipe[1]);
-    HRESULT hr = S_OK;
-    const ssize_t got = read(pipe[0], &hr, sizeof hr);
-    close(pipe[0]);
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const d3dx11test::ChildCompile run =
+        d3dx11test::CompileInChild(path, "PS", "ps_4_0", 0, false, [] {
+            // What is mapped now and 256 KiB more: no room for the file's buffer.
+            std::ifstream statm("/proc/self/statm");
+            unsigned long long pages = 0;
+            statm >> pages;
+            const rlim_t bytes = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (256u << 10);
+            const rlimit limit{bytes, bytes};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+    const int status = run.status;
     ASSERT_TRUE(WIFEXITED(status))
         << "the call ended the process by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof hr));
-    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    ASSERT_TRUE(run.answered);
+    EXPECT_EQ(run.hr, E_OUTOFMEMORY);
 #endif
 }
 

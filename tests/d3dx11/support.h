@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace d3dx11test {
@@ -114,6 +116,51 @@ inline std::string ReadFile(const std::string& path) {
         text.append(buffer, static_cast<size_t>(got));
     close(fd);
     return text;
+}
+
+// One compile in a forked child, after `prepare` has set the child up: what
+// the call answered, its error text when asked for, and how the child ended
+// (0 when the call made no shader, 1 when it did).
+struct ChildCompile {
+    int status = -1; // the child's wait status
+    bool answered = false;
+    HRESULT hr = S_OK;
+    std::string errors;
+};
+
+template <class Prepare>
+ChildCompile CompileInChild(const std::wstring& path, const char* entry, const char* profile,
+                            UINT flags, bool wantErrors, Prepare prepare) {
+    ChildCompile run;
+    int pipe[2];
+    if (::pipe(pipe) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return run;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe[0]);
+        prepare();
+        ID3D10Blob* shader = nullptr;
+        ID3D10Blob* errors = nullptr;
+        const HRESULT hr =
+            D3DX11CompileFromFileW(path.c_str(), nullptr, nullptr, entry, profile, flags, 0,
+                                   nullptr, &shader, wantErrors ? &errors : nullptr, nullptr);
+        (void)!write(pipe[1], &hr, sizeof hr);
+        if (errors != nullptr)
+            (void)!write(pipe[1], errors->GetBufferPointer(),
+                         std::strlen(static_cast<const char*>(errors->GetBufferPointer())));
+        _exit(shader == nullptr ? 0 : 1);
+    }
+    close(pipe[1]);
+    run.answered = read(pipe[0], &run.hr, sizeof run.hr) == static_cast<ssize_t>(sizeof run.hr);
+    char buffer[512];
+    for (ssize_t got; (got = read(pipe[0], buffer, sizeof buffer)) > 0;)
+        run.errors.append(buffer, static_cast<size_t>(got));
+    close(pipe[0]);
+    EXPECT_EQ(waitpid(child, &run.status, 0), child);
+    return run;
 }
 
 } // namespace d3dx11test

@@ -22,14 +22,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVEX_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVEX_TEST_ASAN 1
-#endif
-#endif
-
 namespace {
 
 // A program under Xvfb has drawn frames by then (start-up takes well under a
@@ -192,7 +184,7 @@ class Environment : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Environment, EndsWithItsExitCodeAndLine) {
     const Case& c = GetParam();
-#ifdef KORVEX_TEST_ASAN
+#ifdef KORVEX_ASAN
     if (c.addressSpaceKiB != 0)
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space; RLIMIT_AS "
                         "cannot be set under it";

@@ -104,7 +104,7 @@ int Reap(CompilerState& state, int graceMs) {
 // How long an idle child may take to end once its socket closes. Under
 // AddressSanitizer its leak check at exit takes far longer on a loaded
 // machine, and a SIGKILL during it orphans the checker's own helper process.
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KORVEX_ASAN
 constexpr int kEndGraceMs = 10000;
 #else
 constexpr int kEndGraceMs = 500;

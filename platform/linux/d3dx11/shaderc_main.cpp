@@ -19,14 +19,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVEX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVEX_ASAN 1
-#endif
-#endif
-
 #ifdef KORVEX_ASAN
 // AddressSanitizer reserves terabytes of address space, so RLIMIT_AS cannot
 // bound it; its own RSS limit does instead, which the layer sets through
