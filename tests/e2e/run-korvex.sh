@@ -5,6 +5,7 @@
 # resizes, minimises and restores the window, presses Esc, and checks that the
 # program ends with exit code 0.
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 build=${1:?usage: run-korvex.sh BUILD_DIR}
 cd "$build"
 # NOTE: name ImageMagick by its full path; another "convert" may come first on PATH.
@@ -12,21 +13,6 @@ convert=/usr/bin/convert
 shot_dir=${KORVEX_E2E_OUT:-$PWD/e2e}
 mkdir -p "$shot_dir"
 
-fail() {
-  echo "FAIL: $*"
-  kill "$pid" 2>/dev/null || true
-  exit 1
-}
-
-wait_for() { # seconds, command...
-  local limit=$1
-  shift
-  for _ in $(seq 1 $((limit * 10))); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
 # The window's geometry as WIDTHxHEIGHT, from xdotool.
 window_size() {

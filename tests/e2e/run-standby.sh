@@ -5,6 +5,7 @@
 # workspace. In each, the program must stand by (under 1 % of a core), and
 # once the window can be seen again it must draw again (far more than that).
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 build=${1:?usage: run-standby.sh BUILD_DIR}
 cd "$build"
 out=${KORVEX_E2E_OUT:-$PWD/e2e}
@@ -19,20 +20,6 @@ stop() {
 }
 trap stop EXIT
 
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-wait_for() { # seconds, command...
-  local limit=$1
-  shift
-  for _ in $(seq 1 $((limit * 10))); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 
 # The run time of all the program's threads so far, in nanoseconds.
 run_time() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{t += $1} END {printf "%.0f\n", t}'; }
