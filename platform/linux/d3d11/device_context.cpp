@@ -309,6 +309,9 @@ void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation) {
     // ignores it without multisampling, so a mask without sample 0 draws nothing.
     if (!drawable_ || bound_.mode == GL_NONE || VertexCount == 0 || (bound_.sampleMask & 1) == 0)
         return;
+    // What is drawn in the window is a picture to keep again.
+    if (target_ == Target::kWindow)
+        discarded_ = nullptr;
     glDrawArrays(bound_.mode, GLint(StartVertexLocation), GLsizei(VertexCount));
 }
 
@@ -355,13 +358,10 @@ void DeviceContext::PresentTexture(const Texture2D& backBuffer, GLint windowWidt
 }
 
 void DeviceContext::Swapped(const Texture2D& backBuffer) {
-    if (backBuffer.window() == nullptr)
-        return;
-    if (windowColor_ == &backBuffer)
-        windowColor_ = nullptr;
-    discarded_ = &backBuffer;
-    // The next draw must take the window again, if it still stands in.
-    dirty_ |= GlState::kTargets;
+    // Wherever the picture was, it is gone; the window goes on standing in
+    // for the buffer if it did, so the next frame finds nothing to change.
+    if (backBuffer.window() != nullptr)
+        discarded_ = &backBuffer;
 }
 
 void DeviceContext::ReadPicture(const Texture2D& backBuffer, unsigned char* rgba) {
@@ -457,6 +457,10 @@ void DeviceContext::MoveColorToTexture() {
     Texture2D& texture = *windowColor_;
     windowColor_ = nullptr;
     texture.MarkWritten();
+    if (discarded_ == &texture) {
+        discarded_ = nullptr;
+        return;
+    }
     CopyColor(texture, false);
 }
 

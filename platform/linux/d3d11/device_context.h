@@ -216,7 +216,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // (ForgetTexture clears them).
     Texture2D* windowColor_ = nullptr;
     Texture2D* windowDepth_ = nullptr;
-    // A back buffer whose picture was discarded by a present: nothing to move.
+    // A back buffer whose picture was discarded by a present and not drawn
+    // since: nothing to move, wherever it stands.
     const Texture2D* discarded_ = nullptr;
 };
 

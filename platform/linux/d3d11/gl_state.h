@@ -71,11 +71,6 @@ class GlState {
     // A blit obeys the scissor test alone of all these.
     unsigned PrepareBlit();
 
-    bool depthMask() const { return depthMask_; }
-    GLuint stencilWriteFront() const { return stencilWriteFront_; }
-    GLuint drawFramebuffer() const { return drawFramebuffer_; }
-    GLenum clipOrigin() const { return clipOrigin_; }
-
   private:
     GLuint pipeline_ = 0;
 

@@ -12,7 +12,6 @@ constexpr GLenum kScratchTextureUnit = 7;
 
 // D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION at feature level 11_0.
 constexpr UINT kMaxTextureSize = 16384;
-static_assert((kMaxTextureSize >> (kMaxMipLevels - 1)) == 1, "a full chain fits kMaxMipLevels");
 
 const FormatInfo kFormats[] = {
     {DXGI_FORMAT_R8G8B8A8_UNORM, GL_RGBA8, false, false},

@@ -22,8 +22,6 @@ struct FormatInfo {
 const FormatInfo* FindFormat(int32_t format);
 // The mip chain length of a full chain for this size.
 UINT FullMipCount(UINT width, UINT height);
-// The longest chain: that of the largest texture at feature level 11_0, 16384.
-constexpr UINT kMaxMipLevels = 15;
 
 class Texture2D final : public Child<ID3D11Texture2D> {
   public:
