@@ -161,15 +161,33 @@ HeldSdlWindow* HeldRecordOf(SDL_Window* sdl) {
     return nullptr;
 }
 
+// NOTE: with the X server gone, SDL's show and hide (the first step of its
+// destroy, too) wait for a map or unmap event that never comes. Nothing can
+// be shown then and the program winds down, so the window is left as it is.
+void ShowSdl(SDL_Window* sdl) {
+    if (!win32::IsDisplayLost())
+        SDL_ShowWindow(sdl);
+}
+
+void HideSdl(SDL_Window* sdl) {
+    if (!win32::IsDisplayLost())
+        SDL_HideWindow(sdl);
+}
+
+void DestroySdl(SDL_Window* sdl) {
+    if (!win32::IsDisplayLost())
+        SDL_DestroyWindow(sdl);
+}
+
 // Destroys the SDL window of a Win32 window that is gone, or only hides it
 // while the graphics half still holds it.
 void DestroySdlWindow(SDL_Window* sdl) {
     if (HeldSdlWindow* held = HeldRecordOf(sdl)) {
-        SDL_HideWindow(sdl);
+        HideSdl(sdl);
         held->orphaned = true;
         return;
     }
-    SDL_DestroyWindow(sdl);
+    DestroySdl(sdl);
 }
 
 // Ends a window's life after WM_NCDESTROY: its handle dies, its queued
@@ -233,7 +251,7 @@ void ShowIfHidden(HWND handle) {
         return;
     record->visible = true;
     record->mapped = true;
-    SDL_ShowWindow(record->sdl);
+    ShowSdl(record->sdl);
     win32::detail::Send(handle, WM_SHOWWINDOW, TRUE, 0);
 }
 
@@ -274,7 +292,8 @@ void ApplyShow(HWND handle, int command) {
         // NOTE: the window is ours to restore; the driver may confirm later.
         record->minimized = false;
         record->mapped = true;
-        SDL_RestoreWindow(record->sdl);
+        if (!win32::IsDisplayLost())
+            SDL_RestoreWindow(record->sdl);
     }
     if (Activates(command))
         SDL_RaiseWindow(record->sdl);
@@ -449,7 +468,7 @@ void ReleaseSdlWindow(SDL_Window* window) {
     if (held == nullptr || --held->holds > 0)
         return;
     if (held->orphaned)
-        SDL_DestroyWindow(window);
+        DestroySdl(window);
     *held = HeldSdlWindow{};
 }
 
@@ -597,7 +616,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
             return FALSE;
         record->visible = false;
         record->mapped = false;
-        SDL_HideWindow(record->sdl);
+        HideSdl(record->sdl);
         win32::detail::Send(hWnd, WM_SHOWWINDOW, FALSE, 0);
         return wasVisible;
     }
