@@ -30,7 +30,7 @@
 #include "stamps.h"
 
 #include "app/app_state.h"
-#include "platform/linux/d3dx11/compiler_process.h"
+#include "platform/linux/d3dx11/shader_cache.h"
 #include "platform/linux/probe/probe.h"
 #include "platform/linux/win32/layer.h"
 
@@ -128,7 +128,7 @@ int main() {
     alarm(60);
 
     // As the layer's process entry does before wWinMain.
-    d3dx11::StartCompiler();
+    d3dx11::StartCompilerUnlessCached();
     probe::StartTrace();
     probe::OnCall("Present", 1, [] { probe::PressKey(app.window, VK_ESCAPE); });
     wchar_t commandLine[] = L"";

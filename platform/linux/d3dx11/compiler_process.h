@@ -1,5 +1,5 @@
 // The layer's side of its compiler process, korvex-shaderc. One long-lived
-// child, started on the first compile, runs every compile, so that a shader
+// child, started ahead of the first compile or by it, runs every compile, so that a shader
 // that crashes glslang, loops or eats memory costs that child and never the
 // program. A dead or stuck child fails its compile and is replaced on the next.
 #pragma once

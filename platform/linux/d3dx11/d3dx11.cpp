@@ -130,15 +130,16 @@ std::string CannotOpen(const std::string& path, const char* why) {
 }
 
 // Reads the file at `path` as D3DX11 does, with the layer's size limit, into
-// `source`; on failure the result says why.
-Compiled ReadSource(const std::string& path, const std::string& shown, std::string* source) {
+// `source`, and its stat into `file`; on failure the result says why.
+Compiled ReadSource(const std::string& path, const std::string& shown, std::string* source,
+                    struct stat* file) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         // D3DX11 answers a file it cannot open with D3D11_ERROR_FILE_NOT_FOUND.
         return Failure(D3D11_ERROR_FILE_NOT_FOUND, shown, CannotOpen(path, std::strerror(errno)));
     }
-    struct stat info {};
+    struct stat& info = *file;
     Compiled compiled;
     compiled.hr = S_OK;
     if (fstat(fd, &info) != 0) {
@@ -231,7 +232,8 @@ Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCST
         request.defines.emplace_back(macro->Name, macro->Definition ? macro->Definition : "");
     }
 
-    Compiled compiled = ReadSource(path, shown, &request.source);
+    struct stat file {};
+    Compiled compiled = ReadSource(path, shown, &request.source, &file);
     if (FAILED(compiled.hr))
         return compiled;
 
@@ -275,6 +277,7 @@ Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCST
     case shaderc::Status::kOk:
         if (!cached)
             d3dx11::StoreCompiled(request, reply.result);
+        d3dx11::NoteForNextStart(request, AbsolutePath(path, WorkingDirectory()), file);
         compiled.hr = S_OK;
         compiled.glsl = std::move(reply.result.glsl);
         break;

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <elf.h>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,6 +243,127 @@ void Prune(int folder) {
         unlinkat(folder, entries[i].second.c_str(), 0);
 }
 
+// Writes `data` as `name` in `folder` through a temporary file renamed into
+// place, so that a reader never sees half of it. False if it is not written.
+bool ReplaceFile(int folder, const std::string& name, const std::string& data) {
+    static std::atomic<unsigned> counter{0};
+    const std::string temp =
+        kTempPrefix + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" + name;
+    const int fd =
+        openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = shaderc::WriteAll(fd, data.data(), data.size());
+    if (close(fd) == 0 && written && renameat(folder, temp.c_str(), folder, name.c_str()) == 0)
+        return true;
+    unlinkat(folder, temp.c_str(), 0);
+    return false;
+}
+
+// The start-up record: the compiles that a program made when it last ran,
+// each as its entry's name and its file's path and stamp, after a line for
+// the compiler itself (entry "-"). One line each: "entry stamp path".
+struct RecordLine {
+    std::string entry;
+    std::string stamp;
+    std::string path;
+};
+
+bool operator==(const RecordLine& a, const RecordLine& b) {
+    return a.entry == b.entry && a.stamp == b.stamp && a.path == b.path;
+}
+
+constexpr char kRecordMagic[] = "korvex start-up record 1";
+constexpr size_t kMaxRecordSize = 64u << 10;
+// The first compiles of a run tell how it starts; later ones are not kept.
+constexpr size_t kMaxRecordedCompiles = 64;
+
+// What changes when a file is replaced or written to: no spaces, so that a
+// line splits at its first two.
+std::string StampOf(const struct stat& info) {
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+           std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(info.st_ctim.tv_sec) + "." +
+           std::to_string(info.st_ctim.tv_nsec);
+}
+
+// "" when there is no such file.
+std::string StampOfPath(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? StampOf(info) : std::string();
+}
+
+RecordLine CompilerLine() {
+    const std::string path = CompilerPath();
+    return RecordLine{"-", StampOfPath(path), path};
+}
+
+// One record for each program, named after its executable's path; "" when
+// that is unknown.
+std::string RecordName() {
+    char self[4096];
+    const ssize_t size = readlink("/proc/self/exe", self, sizeof self);
+    if (size <= 0 || size_t(size) >= sizeof self)
+        return std::string();
+    static const char kHex[] = "0123456789abcdef";
+    XXH64_hash_t hash = XXH3_64bits(self, size_t(size));
+    std::string name = ".startup-";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += kHex[(hash >> shift) & 15];
+    return name;
+}
+
+// The record's lines; none when it is missing, damaged or not this user's.
+std::vector<RecordLine> ReadRecord(int folder, const std::string& name) {
+    std::vector<RecordLine> lines;
+    const int fd =
+        name.empty() ? -1
+                     : openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return lines;
+    struct stat info {};
+    std::string text;
+    const bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+                      size_t(info.st_size) <= kMaxRecordSize &&
+                      ReadAll(fd, &text, size_t(info.st_size));
+    close(fd);
+    const std::string magic = std::string(kRecordMagic) + "\n";
+    if (!read || text.compare(0, magic.size(), magic) != 0 || text.back() != '\n')
+        return lines;
+    for (size_t from = magic.size(); from < text.size();) {
+        const size_t end = text.find('\n', from);
+        const size_t first = text.find(' ', from);
+        if (first == from || first >= end)
+            return std::vector<RecordLine>();
+        // Neither an empty stamp nor an empty path.
+        const size_t second = text.find(' ', first + 1);
+        if (second == first + 1 || second >= end - 1)
+            return std::vector<RecordLine>();
+        lines.push_back(RecordLine{text.substr(from, first - from),
+                                   text.substr(first + 1, second - first - 1),
+                                   text.substr(second + 1, end - second - 1)});
+        from = end + 1;
+    }
+    return lines;
+}
+
+bool WriteRecord(int folder, const std::string& name, const std::vector<RecordLine>& lines) {
+    if (name.empty())
+        return false;
+    std::string text = std::string(kRecordMagic) + "\n";
+    for (const RecordLine& line : lines)
+        text += line.entry + " " + line.stamp + " " + line.path + "\n";
+    return text.size() <= kMaxRecordSize && ReplaceFile(folder, name, text);
+}
+
+// This run's compiles so far, beside the record as it was read or last
+// written, for the cache folder in use.
+struct ThisRun {
+    std::string folder;
+    std::vector<RecordLine> compiles;
+    std::vector<RecordLine> onDisk;
+};
+
 } // namespace
 
 std::string ShaderCacheFolder() {
@@ -316,19 +438,60 @@ void StoreCompiled(const shaderc::Request& request, const shaderc::Result& resul
     entry.append(reinterpret_cast<const char*>(sum.digest), kDigestSize);
     entry += key;
     entry += payload;
+    if (ReplaceFile(folder, EntryName(key), entry))
+        Prune(folder);
+    close(folder);
+}
 
-    static std::atomic<unsigned> counter{0};
-    const std::string name = EntryName(key);
-    const std::string temp =
-        kTempPrefix + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" + name;
-    const int fd =
-        openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const bool written = shaderc::WriteAll(fd, entry.data(), entry.size());
-        if (close(fd) == 0 && written && renameat(folder, temp.c_str(), folder, name.c_str()) == 0)
-            Prune(folder);
-        else
-            unlinkat(folder, temp.c_str(), 0);
+bool LastRunCompilesCached() {
+    const int folder = OpenFolder(ShaderCacheFolder());
+    if (folder < 0)
+        return false;
+    const std::vector<RecordLine> lines = ReadRecord(folder, RecordName());
+    bool cached = lines.size() >= 2 && lines[0] == CompilerLine();
+    for (size_t i = 1; cached && i < lines.size(); ++i) {
+        struct stat entry {};
+        cached = IsEntryName(lines[i].entry.c_str()) &&
+                 fstatat(folder, lines[i].entry.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISREG(entry.st_mode) && StampOfPath(lines[i].path) == lines[i].stamp;
+    }
+    close(folder);
+    return cached;
+}
+
+void StartCompilerUnlessCached() {
+    if (!LastRunCompilesCached())
+        StartCompiler();
+}
+
+void NoteForNextStart(const shaderc::Request& request, const std::string& path,
+                      const struct stat& file) {
+    static std::mutex lock;
+    static ThisRun run;
+    std::lock_guard<std::mutex> guard(lock);
+    const std::string folderPath = ShaderCacheFolder();
+    if (folderPath != run.folder) {
+        run = ThisRun();
+        run.folder = folderPath;
+    }
+    if (run.compiles.size() > kMaxRecordedCompiles || path.empty() || path[0] != '/' ||
+        path.find('\n') != std::string::npos)
+        return;
+    const int folder = OpenFolder(folderPath);
+    if (folder < 0)
+        return;
+    const std::string key = KeyOf(request);
+    if (!key.empty()) {
+        if (run.compiles.empty()) {
+            run.compiles.push_back(CompilerLine());
+            run.onDisk = ReadRecord(folder, RecordName());
+        }
+        run.compiles.push_back(RecordLine{EntryName(key), StampOf(file), path});
+        const bool recorded =
+            run.compiles.size() <= run.onDisk.size() &&
+            std::equal(run.compiles.begin(), run.compiles.end(), run.onDisk.begin());
+        if (!recorded && WriteRecord(folder, RecordName(), run.compiles))
+            run.onDisk = run.compiles;
     }
     close(folder);
 }

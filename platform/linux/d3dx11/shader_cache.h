@@ -21,6 +21,7 @@
 #include "platform/linux/d3dx11/request.h"
 
 #include <string>
+#include <sys/stat.h>
 
 namespace d3dx11 {
 
@@ -30,6 +31,27 @@ bool FindCompiled(const shaderc::Request& request, shaderc::Result* result);
 
 // Keeps the result of a successful compile of `request`.
 void StoreCompiled(const shaderc::Request& request, const shaderc::Result& result);
+
+// Whether every compile this program made when it last ran will be answered
+// from the cache: its start-up record names the same compiler and the same
+// files, unchanged, and their entries are kept. False when the cache is off,
+// nothing is recorded or anything changed. A wrong guess costs time only,
+// since every compile still looks its entry up in full.
+bool LastRunCompilesCached();
+
+// Starts the compiler process ahead of the first compile, as the process
+// entry does, unless LastRunCompilesCached: its set-up would then only
+// compete with the program's own for nothing, and a compile that misses
+// after all starts it. It waits idle if no compile comes, and is reaped at
+// exit.
+void StartCompilerUnlessCached();
+
+// Adds a compile that the cache answers now (found, or just kept) to this
+// run's start-up record: `request`, read from the file at the absolute
+// `path`, whose stat was `file`. The record on disk is rewritten only when
+// this run's compiles so far are not what it already says.
+void NoteForNextStart(const shaderc::Request& request, const std::string& path,
+                      const struct stat& file);
 
 // The folder the cache uses now, or "" when it is off. A test's probe may
 // choose another.

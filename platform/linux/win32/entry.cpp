@@ -3,7 +3,7 @@
 // instance, the command line after the program's name and SW_SHOWDEFAULT (no
 // start-up information says otherwise), and makes its result the exit code.
 // It is the whole layer's entry, so it also starts the shader compiler.
-#include "platform/linux/d3dx11/compiler_process.h"
+#include "platform/linux/d3dx11/shader_cache.h"
 #include "platform/linux/include/win32.h"
 #include "platform/linux/win32/layer.h"
 
@@ -19,9 +19,8 @@ int main(int argc, char** argv) {
     win32::InstallCloseSignals();
     // Shader compiles follow soon after start-up: the compiler process starts
     // first, so that its set-up overlaps SDL's and the GL driver's instead of
-    // delaying the first compile. It waits idle if no compile comes, and is
-    // reaped at exit.
-    d3dx11::StartCompiler();
+    // delaying the first compile (unless the cache will answer them).
+    d3dx11::StartCompilerUnlessCached();
     std::wstring commandLine = win32::CommandLineFromArgs(argc, argv);
     int code = wWinMain(win32::ModuleInstance(), nullptr, &commandLine[0], SW_SHOWDEFAULT);
     win32::ShutdownAtExit();
