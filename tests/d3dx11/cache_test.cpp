@@ -17,6 +17,7 @@ namespace {
 
 using d3dx11test::Compile;
 using d3dx11test::Compiled;
+using d3dx11test::Cwd;
 using d3dx11test::Fixture;
 using d3dx11test::ReadFile;
 using d3dx11test::TempDir;
@@ -26,11 +27,6 @@ const std::string kStages = Fixture("stages.hlsl");
 const char kColour[] = "float4 PS() : SV_Target { return float4(0.25, 0.5, 0.75, 1.0); }\n";
 const char kColourChanged[] = "float4 PS() : SV_Target { return float4(0.75, 0.5, 0.75, 1.0); }\n";
 const char kColourBroken[] = "float4 PS() : SV_Target { return float4(0.25, 0.5, 0.75, 1.0) }\n";
-
-std::string Cwd() {
-    char path[4096];
-    return getcwd(path, sizeof path) != nullptr ? path : "";
-}
 
 // The names of the entries in `folder`, sorted.
 std::vector<std::string> Entries(const std::string& folder) {
@@ -113,6 +109,18 @@ TEST_F(d3dx11Cache, AKeptCompileIsAnsweredWithoutTheCompiler) {
     EXPECT_EQ(again.hr, S_OK);
     EXPECT_FALSE(again.compiled);
     EXPECT_EQ(again.glsl, first.glsl);
+    EXPECT_EQ(again.errors, first.errors);
+}
+
+// A compile that succeeds with warnings gives them back from its entry too.
+TEST_F(d3dx11Cache, AKeptCompileKeepsItsWarnings) {
+    dir_.Write("warns.hlsl",
+               "[unknown] float4 VS(float4 p : POSITION) : SV_Position { return p; }\n");
+    const Outcome first = Keep(dir_.WindowsPath("warns.hlsl"), "VS", "vs_4_0");
+    ASSERT_NE(first.errors.find("warning"), std::string::npos) << first.errors;
+    const Outcome again = CompileOnce(dir_.WindowsPath("warns.hlsl"), "VS", "vs_4_0");
+    EXPECT_EQ(again.hr, S_OK);
+    EXPECT_FALSE(again.compiled);
     EXPECT_EQ(again.errors, first.errors);
 }
 

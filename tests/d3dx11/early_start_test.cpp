@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <functional>
+#include <memory>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -69,14 +70,12 @@ ProgramRun RunWindowProgram(std::vector<std::string> arguments) {
     return run;
 }
 
-std::string Cwd() {
-    char path[4096];
-    return getcwd(path, sizeof path) != nullptr ? path : "";
-}
-
 // The process entry starts the compiler before wWinMain, and the first
 // compile uses that child rather than starting its own.
 TEST(d3dx11EarlyStart, TheEntryStartsTheCompilerThatTheFirstCompileUses) {
+    const d3dx11test::TempDir cache;
+    const d3dx11test::ScopedEnv noRecord("XDG_CACHE_HOME",
+                                         (d3dx11test::Cwd() + "/" + cache.Name()).c_str());
     const ProgramRun run = RunWindowProgram({"compile"});
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     int early = 0;
@@ -92,6 +91,9 @@ TEST(d3dx11EarlyStart, TheEntryStartsTheCompilerThatTheFirstCompileUses) {
 // The program's end reaps the idle child itself: as this process's
 // subreaper, it would inherit the child otherwise, and find it a zombie.
 TEST(d3dx11EarlyStart, AProgramThatNeverCompilesStillReapsItsCompiler) {
+    const d3dx11test::TempDir cache;
+    const d3dx11test::ScopedEnv noRecord("XDG_CACHE_HOME",
+                                         (d3dx11test::Cwd() + "/" + cache.Name()).c_str());
     const ProgramRun run = RunWindowProgram({});
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     int compiler = 0;
@@ -104,80 +106,91 @@ TEST(d3dx11EarlyStart, AProgramThatNeverCompilesStillReapsItsCompiler) {
 
 // A start whose compiles the cache answered at the last run starts no
 // compiler, and needs none; whatever makes that guess unsafe has the entry
-// start it as before.
+// start it as before, and a wrong guess costs only a later start. The run
+// after that finds the record mended.
 TEST(d3dx11EarlyStart, TheEntryStartsNoCompilerWhileTheCacheAnswersTheLastRun) {
+    using d3dx11test::Cwd;
+    using d3dx11test::ScopedEnv;
     struct Scene {
         std::string cache;  // XDG_CACHE_HOME
         std::string shader; // the compiled file, absolute
+        std::vector<std::unique_ptr<ScopedEnv>> environment;
     };
     struct Case {
         const char* name;
-        std::function<void(const Scene&)> change; // before the third run
-        bool started;                             // at the third run's entry
+        std::function<void(Scene*)> change; // before the third run, for the third and fourth
+        bool startedAtEntry;                // at the third run
+        bool compiledByAChild;              // the third run's compile
+        bool startedAgain;                  // at the fourth run's entry
     };
+    const auto shaderFiles = [](const Scene* scene) { return scene->cache + "/korvex/*.shader"; };
     const Case cases[] = {
-        {"nothing changed", [](const Scene&) {}, false},
+        {"nothing changed", [](Scene*) {}, false, false, false},
         {"the file was edited",
-         [](const Scene& scene) {
-             const std::string text = d3dx11test::ReadFile(scene.shader);
-             std::ofstream(scene.shader, std::ios::trunc) << text << "// edited\n";
+         [](Scene* scene) {
+             const std::string text = d3dx11test::ReadFile(scene->shader);
+             std::ofstream(scene->shader, std::ios::trunc) << text << "// edited\n";
          },
-         true},
+         true, true, false},
         {"the entries were removed",
-         [](const Scene& scene) {
-             std::system(("rm -f " + scene.cache + "/korvex/*.shader").c_str());
+         [&](Scene* scene) { std::system(("rm -f " + shaderFiles(scene)).c_str()); }, true, true,
+         false},
+        // Still there, so the entry guesses they answer: the compile finds
+        // them damaged and starts the compiler itself.
+        {"the entries are damaged",
+         [&](Scene* scene) {
+             std::system(("for f in " + shaderFiles(scene) + "; do : >\"$f\"; done").c_str());
          },
-         true},
+         false, true, false},
         {"the record is damaged",
-         [](const Scene& scene) {
+         [](Scene* scene) {
              std::system(
-                 ("for f in " + scene.cache + "/korvex/.startup-*; do echo damaged >\"$f\"; done")
+                 ("for f in " + scene->cache + "/korvex/.startup-*; do echo damaged >\"$f\"; done")
                      .c_str());
          },
-         true},
-        {"the cache is off", [](const Scene&) { setenv("KORVEX_SHADER_CACHE_DISABLE", "1", 1); },
-         true},
-        {"another compiler",
-         [](const Scene& scene) {
-             const std::string other = scene.cache + "/korvex-shaderc";
-             EXPECT_EQ(symlink((Cwd() + "/korvex-shaderc").c_str(), other.c_str()), 0);
-             setenv("KORVEX_SHADERC", other.c_str(), 1);
+         true, true, false},
+        {"the cache is off",
+         [](Scene* scene) {
+             scene->environment.push_back(
+                 std::make_unique<ScopedEnv>("KORVEX_SHADER_CACHE_DISABLE", "1"));
          },
-         true},
+         true, true, true},
+        {"another compiler",
+         [](Scene* scene) {
+             const std::string other = scene->cache + "/korvex-shaderc";
+             EXPECT_EQ(symlink((Cwd() + "/korvex-shaderc").c_str(), other.c_str()), 0);
+             scene->environment.push_back(
+                 std::make_unique<ScopedEnv>("KORVEX_SHADERC", other.c_str()));
+         },
+         true, true, false},
     };
     const std::string source = d3dx11test::ReadFile("../tests/d3dx11/fixtures/stages.hlsl");
     ASSERT_FALSE(source.empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         d3dx11test::TempDir dir;
-        const Scene scene{Cwd() + "/" + dir.Name(), Cwd() + "/" + dir.Path("stages.hlsl")};
+        Scene scene{Cwd() + "/" + dir.Name(), Cwd() + "/" + dir.Path("stages.hlsl"), {}};
         dir.Write("stages.hlsl", source);
-        setenv("XDG_CACHE_HOME", scene.cache.c_str(), 1);
-        const std::vector<std::string> arguments{"cached", scene.shader};
-        int entry = 0;
-        int compiler = 0;
-        for (int run = 1; run <= 3; ++run) {
+        const ScopedEnv cache("XDG_CACHE_HOME", scene.cache.c_str());
+        for (int run = 1; run <= 4; ++run) {
             if (run == 3)
-                c.change(scene);
-            const ProgramRun ran = RunWindowProgram(arguments);
-            EXPECT_TRUE(WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0)
-                << "run " << run << ": " << ran.status;
-            ASSERT_EQ(
-                std::sscanf(ran.said.c_str(), "compiler %d\ncompiled by %d", &entry, &compiler), 2)
-                << "run " << run << ": " << ran.said;
+                c.change(&scene);
+            const ProgramRun ran = RunWindowProgram({"cached", scene.shader});
+            SCOPED_TRACE("run " + std::to_string(run) + ": " + ran.said);
+            EXPECT_TRUE(WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0) << ran.status;
+            int entry = 0;
+            int compiler = 0;
+            EXPECT_EQ(
+                std::sscanf(ran.said.c_str(), "compiler %d\ncompiled by %d", &entry, &compiler), 2);
             // The first run has no record; the second has the first's, and
             // the cache answers its compile.
-            if (run == 1) {
-                EXPECT_NE(entry, 0) << "run 1";
-            } else if (run == 2) {
-                EXPECT_EQ(entry, 0) << "run 2";
-                EXPECT_EQ(compiler, 0) << "run 2 compiled with a compiler";
-            }
+            const bool expected[][2] = {{true, true},
+                                        {false, false},
+                                        {c.startedAtEntry, c.compiledByAChild},
+                                        {c.startedAgain, c.startedAgain}};
+            EXPECT_EQ(entry != 0, expected[run - 1][0]) << "a compiler at the entry";
+            EXPECT_EQ(compiler != 0, expected[run - 1][1]) << "a compiler after the compile";
         }
-        EXPECT_EQ(entry != 0, c.started) << "run 3, at the entry";
-        unsetenv("KORVEX_SHADER_CACHE_DISABLE");
-        unsetenv("KORVEX_SHADERC");
-        unsetenv("XDG_CACHE_HOME");
         EXPECT_EQ(Zombies(), 0);
     }
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 0), 0);

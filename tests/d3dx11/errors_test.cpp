@@ -19,13 +19,8 @@ using d3dx11test::TempDir;
 
 const std::string kStages = Fixture("stages.hlsl");
 
-// The working directory, and a real folder in absolute form, both as the
-// system resolves them: a message names the path tried and where from.
-std::string WorkingDirectory() {
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) ? buffer : "";
-}
-
+// A real folder in absolute form, as the system resolves it: a message names
+// the path tried and where from.
 std::string RealFolder(const std::string& folder) {
     char buffer[PATH_MAX];
     return realpath(folder.c_str(), buffer) ? buffer : "";
@@ -33,7 +28,7 @@ std::string RealFolder(const std::string& folder) {
 
 std::string CannotOpen(const std::string& shown, const std::string& tried, const char* why) {
     return shown + ": error: cannot open the file '" + tried + "': " + why +
-           " (the working directory is '" + WorkingDirectory() + "')";
+           " (the working directory is '" + d3dx11test::Cwd() + "')";
 }
 
 struct FailureCase {

@@ -187,6 +187,15 @@ Compiled ReadSource(const std::string& path, const std::string& shown, std::stri
     return compiled;
 }
 
+// Adds the compile to the start-up record, under the file's absolute path;
+// with the working directory unknown, a relative path names nothing.
+void NoteUnderAbsolutePath(const d3dx11::CacheKey& key, const std::string& path,
+                           const struct stat& file) {
+    const std::string directory = WorkingDirectory();
+    if (!path.empty() && (path[0] == '/' || !directory.empty()))
+        d3dx11::NoteForNextStart(key, AbsolutePath(path, directory), file);
+}
+
 // Each error line gets the entry point and profile that failed, which the
 // compiler's own "file(line,column): error: text" does not say.
 std::string NameTheStage(const std::string& messages, const std::string& entry,
@@ -262,8 +271,9 @@ Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCST
     request.fileName = shown;
     request.flags = Flags1;
 
+    const d3dx11::CacheKey key = d3dx11::CacheKeyOf(request);
     d3dx11::CompilerReply reply;
-    const bool cached = d3dx11::FindCompiled(request, &reply.result);
+    const bool cached = d3dx11::FindCompiled(key, &reply.result);
     if (cached)
         reply.outcome = d3dx11::CompilerOutcome::kAnswered;
     else
@@ -272,12 +282,13 @@ Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCST
         return Failure(E_FAIL, shown,
                        reply.failure + " while compiling '" + request.entryPoint + "' as " +
                            profile);
+    // Kept whole, warnings included, before the messages move out.
+    if (reply.result.status == shaderc::Status::kOk &&
+        (cached || d3dx11::StoreCompiled(key, reply.result)))
+        NoteUnderAbsolutePath(key, path, file);
     compiled.messages = std::move(reply.result.messages);
     switch (reply.result.status) {
     case shaderc::Status::kOk:
-        if (!cached)
-            d3dx11::StoreCompiled(request, reply.result);
-        d3dx11::NoteForNextStart(request, AbsolutePath(path, WorkingDirectory()), file);
         compiled.hr = S_OK;
         compiled.glsl = std::move(reply.result.glsl);
         break;

@@ -75,6 +75,16 @@ int OpenFolder(const std::string& folder) {
     return fd;
 }
 
+std::string Hex(const unsigned char* bytes, size_t size) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (size_t i = 0; i < size; ++i) {
+        hex += kDigits[bytes[i] >> 4];
+        hex += kDigits[bytes[i] & 15];
+    }
+    return hex;
+}
+
 template <class Ehdr, class Phdr> std::string BuildIdOf(int fd, const unsigned char* ident) {
     Ehdr header;
     if (pread(fd, &header, sizeof header, 0) != ssize_t(sizeof header) ||
@@ -105,14 +115,7 @@ template <class Ehdr, class Phdr> std::string BuildIdOf(int fd, const unsigned c
                 break;
             if (type == NT_GNU_BUILD_ID && nameSize == 4 &&
                 std::memcmp(&notes[name], "GNU", 4) == 0 && descSize > 0) {
-                std::string hex;
-                static const char kDigits[] = "0123456789abcdef";
-                for (size_t i = 0; i < descSize; ++i) {
-                    const auto byte = static_cast<unsigned char>(notes[desc + i]);
-                    hex += kDigits[byte >> 4];
-                    hex += kDigits[byte & 15];
-                }
-                return hex;
+                return Hex(reinterpret_cast<const unsigned char*>(&notes[desc]), descSize);
             }
             at = next;
         }
@@ -170,14 +173,8 @@ XXH128_canonical_t Digest(const std::string& text) {
 }
 
 std::string EntryName(const std::string& key) {
-    static const char kHex[] = "0123456789abcdef";
     const XXH128_canonical_t digest = Digest(key);
-    std::string name;
-    for (unsigned char byte : digest.digest) {
-        name += kHex[byte >> 4];
-        name += kHex[byte & 15];
-    }
-    return name + kEntrySuffix;
+    return Hex(digest.digest, sizeof digest.digest) + kEntrySuffix;
 }
 
 XXH128_canonical_t Checksum(const std::string& key, const std::string& payload) {
@@ -300,16 +297,16 @@ RecordLine CompilerLine() {
 
 // One record for each program, named after its executable's path; "" when
 // that is unknown.
-std::string RecordName() {
-    char self[4096];
-    const ssize_t size = readlink("/proc/self/exe", self, sizeof self);
-    if (size <= 0 || size_t(size) >= sizeof self)
-        return std::string();
-    static const char kHex[] = "0123456789abcdef";
-    XXH64_hash_t hash = XXH3_64bits(self, size_t(size));
-    std::string name = ".startup-";
-    for (int shift = 60; shift >= 0; shift -= 4)
-        name += kHex[(hash >> shift) & 15];
+const std::string& RecordName() {
+    static const std::string name = [] {
+        char self[4096];
+        const ssize_t size = readlink("/proc/self/exe", self, sizeof self);
+        if (size <= 0 || size_t(size) >= sizeof self)
+            return std::string();
+        XXH64_canonical_t hash;
+        XXH64_canonicalFromHash(&hash, XXH3_64bits(self, size_t(size)));
+        return ".startup-" + Hex(hash.digest, sizeof hash.digest);
+    }();
     return name;
 }
 
@@ -351,8 +348,11 @@ bool WriteRecord(int folder, const std::string& name, const std::vector<RecordLi
     if (name.empty())
         return false;
     std::string text = std::string(kRecordMagic) + "\n";
-    for (const RecordLine& line : lines)
+    for (const RecordLine& line : lines) {
+        if (line.path.find('\n') != std::string::npos)
+            return false;
         text += line.entry + " " + line.stamp + " " + line.path + "\n";
+    }
     return text.size() <= kMaxRecordSize && ReplaceFile(folder, name, text);
 }
 
@@ -373,15 +373,26 @@ std::string ShaderCacheFolder() {
     return DefaultFolder();
 }
 
-bool FindCompiled(const shaderc::Request& request, shaderc::Result* result) {
+CacheKey CacheKeyOf(const shaderc::Request& request) {
+    CacheKey named;
+    if (ShaderCacheFolder().empty())
+        return named;
+    named.key = KeyOf(request);
+    if (!named.key.empty())
+        named.entry = EntryName(named.key);
+    return named;
+}
+
+bool FindCompiled(const CacheKey& named, shaderc::Result* result) {
+    if (named.key.empty())
+        return false;
     const int folder = OpenFolder(ShaderCacheFolder());
     if (folder < 0)
         return false;
-    const std::string key = KeyOf(request);
+    const std::string& key = named.key;
     bool found = false;
-    const int fd = key.empty() ? -1
-                               : openat(folder, EntryName(key).c_str(),
-                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        openat(folder, named.entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     close(folder);
     if (fd < 0)
         return false;
@@ -417,18 +428,16 @@ bool FindCompiled(const shaderc::Request& request, shaderc::Result* result) {
     return found;
 }
 
-void StoreCompiled(const shaderc::Request& request, const shaderc::Result& result) {
-    if (result.status != shaderc::Status::kOk)
-        return;
+bool StoreCompiled(const CacheKey& named, const shaderc::Result& result) {
+    if (result.status != shaderc::Status::kOk || named.key.empty())
+        return false;
+    const std::string& key = named.key;
+    const std::string payload = shaderc::EncodeResult(result);
+    if (kEntryHeaderSize + key.size() + payload.size() > kMaxEntrySize)
+        return false;
     const int folder = OpenFolder(ShaderCacheFolder());
     if (folder < 0)
-        return;
-    const std::string key = KeyOf(request);
-    const std::string payload = shaderc::EncodeResult(result);
-    if (key.empty() || kEntryHeaderSize + key.size() + payload.size() > kMaxEntrySize) {
-        close(folder);
-        return;
-    }
+        return false;
     std::string entry(kEntryMagic, sizeof kEntryMagic);
     const uint32_t keySize = uint32_t(key.size());
     const uint32_t payloadSize = uint32_t(payload.size());
@@ -438,9 +447,11 @@ void StoreCompiled(const shaderc::Request& request, const shaderc::Result& resul
     entry.append(reinterpret_cast<const char*>(sum.digest), kDigestSize);
     entry += key;
     entry += payload;
-    if (ReplaceFile(folder, EntryName(key), entry))
+    const bool stored = ReplaceFile(folder, named.entry, entry);
+    if (stored)
         Prune(folder);
     close(folder);
+    return stored;
 }
 
 bool LastRunCompilesCached() {
@@ -464,8 +475,7 @@ void StartCompilerUnlessCached() {
         StartCompiler();
 }
 
-void NoteForNextStart(const shaderc::Request& request, const std::string& path,
-                      const struct stat& file) {
+void NoteForNextStart(const CacheKey& named, const std::string& path, const struct stat& file) {
     static std::mutex lock;
     static ThisRun run;
     std::lock_guard<std::mutex> guard(lock);
@@ -474,25 +484,21 @@ void NoteForNextStart(const shaderc::Request& request, const std::string& path,
         run = ThisRun();
         run.folder = folderPath;
     }
-    if (run.compiles.size() > kMaxRecordedCompiles || path.empty() || path[0] != '/' ||
-        path.find('\n') != std::string::npos)
+    if (run.compiles.size() > kMaxRecordedCompiles || named.key.empty() || path.empty() ||
+        path[0] != '/')
         return;
     const int folder = OpenFolder(folderPath);
     if (folder < 0)
         return;
-    const std::string key = KeyOf(request);
-    if (!key.empty()) {
-        if (run.compiles.empty()) {
-            run.compiles.push_back(CompilerLine());
-            run.onDisk = ReadRecord(folder, RecordName());
-        }
-        run.compiles.push_back(RecordLine{EntryName(key), StampOf(file), path});
-        const bool recorded =
-            run.compiles.size() <= run.onDisk.size() &&
-            std::equal(run.compiles.begin(), run.compiles.end(), run.onDisk.begin());
-        if (!recorded && WriteRecord(folder, RecordName(), run.compiles))
-            run.onDisk = run.compiles;
+    if (run.compiles.empty()) {
+        run.compiles.push_back(CompilerLine());
+        run.onDisk = ReadRecord(folder, RecordName());
     }
+    run.compiles.push_back(RecordLine{named.entry, StampOf(file), path});
+    const bool recorded = run.compiles.size() <= run.onDisk.size() &&
+                          std::equal(run.compiles.begin(), run.compiles.end(), run.onDisk.begin());
+    if (!recorded && WriteRecord(folder, RecordName(), run.compiles))
+        run.onDisk = run.compiles;
     close(folder);
 }
 

@@ -25,12 +25,22 @@
 
 namespace d3dx11 {
 
-// The kept result of an earlier successful compile of `request`. False on a
-// miss, and for an entry that is damaged, foreign or not this request's.
-bool FindCompiled(const shaderc::Request& request, shaderc::Result* result);
+// What finds a request's entry: everything its result depends on, in full,
+// and the entry's name. Both "" when the cache is off or must not be used
+// for the request; the calls below then do nothing.
+struct CacheKey {
+    std::string key;
+    std::string entry;
+};
+CacheKey CacheKeyOf(const shaderc::Request& request);
 
-// Keeps the result of a successful compile of `request`.
-void StoreCompiled(const shaderc::Request& request, const shaderc::Result& result);
+// The kept result of an earlier successful compile of the request. False on
+// a miss, and for an entry that is damaged, foreign or not this request's.
+bool FindCompiled(const CacheKey& key, shaderc::Result* result);
+
+// Keeps the result of a successful compile of the request; false when it is
+// not kept.
+bool StoreCompiled(const CacheKey& key, const shaderc::Result& result);
 
 // Whether every compile this program made when it last ran will be answered
 // from the cache: its start-up record names the same compiler and the same
@@ -47,11 +57,10 @@ bool LastRunCompilesCached();
 void StartCompilerUnlessCached();
 
 // Adds a compile that the cache answers now (found, or just kept) to this
-// run's start-up record: `request`, read from the file at the absolute
-// `path`, whose stat was `file`. The record on disk is rewritten only when
-// this run's compiles so far are not what it already says.
-void NoteForNextStart(const shaderc::Request& request, const std::string& path,
-                      const struct stat& file);
+// run's start-up record: the request of `key`, read from the file at the
+// absolute `path`, whose stat was `file`. The record on disk is rewritten
+// only when this run's compiles so far are not what it already says.
+void NoteForNextStart(const CacheKey& key, const std::string& path, const struct stat& file);
 
 // The folder the cache uses now, or "" when it is off. A test's probe may
 // choose another.
