@@ -55,14 +55,17 @@ std::string DefaultFolder() {
 
 // The folder, opened, when it is safe to use: a real directory (not a
 // symbolic link) of this user's that no one else can write to. Made with
-// mode 0700, along with its parent, when missing. -1 otherwise.
-int OpenFolder(const std::string& folder) {
+// mode 0700, along with its parent, when missing and about to be written to.
+// -1 otherwise.
+enum class Use { kRead, kWrite };
+int OpenFolder(const std::string& folder, Use use) {
     if (folder.empty() || folder[0] != '/')
         return -1;
     const size_t slash = folder.rfind('/');
-    if (slash > 0)
+    if (use == Use::kWrite && slash > 0)
         mkdir(folder.substr(0, slash).c_str(), 0700);
-    mkdir(folder.c_str(), 0700);
+    if (use == Use::kWrite)
+        mkdir(folder.c_str(), 0700);
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -386,7 +389,7 @@ CacheKey CacheKeyOf(const shaderc::Request& request) {
 bool FindCompiled(const CacheKey& named, shaderc::Result* result) {
     if (named.key.empty())
         return false;
-    const int folder = OpenFolder(ShaderCacheFolder());
+    const int folder = OpenFolder(ShaderCacheFolder(), Use::kRead);
     if (folder < 0)
         return false;
     const std::string& key = named.key;
@@ -435,7 +438,7 @@ bool StoreCompiled(const CacheKey& named, const shaderc::Result& result) {
     const std::string payload = shaderc::EncodeResult(result);
     if (kEntryHeaderSize + key.size() + payload.size() > kMaxEntrySize)
         return false;
-    const int folder = OpenFolder(ShaderCacheFolder());
+    const int folder = OpenFolder(ShaderCacheFolder(), Use::kWrite);
     if (folder < 0)
         return false;
     std::string entry(kEntryMagic, sizeof kEntryMagic);
@@ -455,7 +458,7 @@ bool StoreCompiled(const CacheKey& named, const shaderc::Result& result) {
 }
 
 bool LastRunCompilesCached() {
-    const int folder = OpenFolder(ShaderCacheFolder());
+    const int folder = OpenFolder(ShaderCacheFolder(), Use::kRead);
     if (folder < 0)
         return false;
     const std::vector<RecordLine> lines = ReadRecord(folder, RecordName());
@@ -487,7 +490,7 @@ void NoteForNextStart(const CacheKey& named, const std::string& path, const stru
     if (run.compiles.size() > kMaxRecordedCompiles || named.key.empty() || path.empty() ||
         path[0] != '/')
         return;
-    const int folder = OpenFolder(folderPath);
+    const int folder = OpenFolder(folderPath, Use::kWrite);
     if (folder < 0)
         return;
     if (run.compiles.empty()) {
