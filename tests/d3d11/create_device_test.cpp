@@ -7,6 +7,13 @@
 namespace gfxtest {
 namespace {
 
+// A change to the program's swap-chain description and the platform's answer.
+struct BadCase {
+    const char* name;
+    std::function<void(DXGI_SWAP_CHAIN_DESC&)> change;
+    HRESULT expected = DXGI_ERROR_INVALID_CALL; // the platform's answer to an invalid description
+};
+
 class d3d11CreateDevice : public GfxTest {
   protected:
     // Calls with every out-parameter set to garbage first, so that clearing shows.
@@ -30,6 +37,17 @@ class d3d11CreateDevice : public GfxTest {
             EXPECT_EQ(probe::LiveObjects(), 0);
         }
         return hr;
+    }
+
+    // Each case's description answered as it expects; what a success made is released.
+    void ExpectAnswers(std::initializer_list<BadCase> cases) {
+        for (const BadCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(window);
+            c.change(desc);
+            EXPECT_EQ(Call(D3D_DRIVER_TYPE_WARP, kProgramLevels, 3, &desc), c.expected);
+            ReleaseAll();
+        }
     }
 };
 
@@ -133,14 +151,8 @@ TEST_F(d3d11CreateDevice, ReportsTheFirstSupportedLevel) {
     }
 }
 
-struct BadCase {
-    const char* name;
-    std::function<void(DXGI_SWAP_CHAIN_DESC&)> change;
-    HRESULT expected = DXGI_ERROR_INVALID_CALL; // the platform's answer to an invalid description
-};
-
 TEST_F(d3d11CreateDevice, RefusesBadSwapChainDescriptions) {
-    const BadCase cases[] = {
+    ExpectAnswers({
         {"no buffers", [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferCount = 0; }},
         {"17 buffers", [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferCount = 17; }},
         {"flip model with one buffer",
@@ -189,19 +201,13 @@ TEST_F(d3d11CreateDevice, RefusesBadSwapChainDescriptions) {
         {"sRGB",
          [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB; },
          DXGI_ERROR_UNSUPPORTED},
-    };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(window);
-        c.change(desc);
-        EXPECT_EQ(Call(D3D_DRIVER_TYPE_WARP, kProgramLevels, 3, &desc), c.expected);
-    }
+    });
 }
 
 // What the platform takes although it looks odd: a rate over zero (60/0),
 // and a flip model with two buffers.
 TEST_F(d3d11CreateDevice, TakesOddButValidSwapChainDescriptions) {
-    const BadCase cases[] = {
+    ExpectAnswers({
         {"rate over zero",
          [](DXGI_SWAP_CHAIN_DESC& d) {
              d.BufferDesc.RefreshRate = {60, 0};
@@ -213,14 +219,7 @@ TEST_F(d3d11CreateDevice, TakesOddButValidSwapChainDescriptions) {
              d.BufferCount = 2;
          },
          S_OK},
-    };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(window);
-        c.change(desc);
-        EXPECT_EQ(Call(D3D_DRIVER_TYPE_WARP, kProgramLevels, 3, &desc), c.expected);
-        ReleaseAll();
-    }
+    });
 }
 
 TEST_F(d3d11CreateDevice, RefusesBadArguments) {

@@ -4,14 +4,12 @@ namespace gfx {
 
 namespace {
 
-void SetCapability(bool& cached, GLenum capability, bool on) {
-    if (cached == on)
-        return;
-    cached = on;
-    if (on)
-        glEnable(capability);
-    else
-        glDisable(capability);
+// Takes `value` into `held`; true when that changed it, and GL must hear.
+template <class T> bool Replace(T& held, T value) {
+    if (held == value)
+        return false;
+    held = value;
+    return true;
 }
 
 void WriteCapability(GLenum capability, bool on) {
@@ -19,6 +17,11 @@ void WriteCapability(GLenum capability, bool on) {
         glEnable(capability);
     else
         glDisable(capability);
+}
+
+void SetCapability(bool& cached, GLenum capability, bool on) {
+    if (Replace(cached, on))
+        WriteCapability(capability, on);
 }
 
 } // namespace
@@ -51,24 +54,18 @@ void GlState::Reset() {
 }
 
 void GlState::BindPipeline(GLuint pipeline) {
-    if (pipeline_ == pipeline)
-        return;
-    pipeline_ = pipeline;
-    glBindProgramPipeline(pipeline);
+    if (Replace(pipeline_, pipeline))
+        glBindProgramPipeline(pipeline);
 }
 
 void GlState::SetClipOrigin(GLenum origin) {
-    if (clipOrigin_ == origin)
-        return;
-    clipOrigin_ = origin;
-    glClipControl(origin, GL_ZERO_TO_ONE);
+    if (Replace(clipOrigin_, origin))
+        glClipControl(origin, GL_ZERO_TO_ONE);
 }
 
 void GlState::SetFrontFace(GLenum face) {
-    if (frontFace_ == face)
-        return;
-    frontFace_ = face;
-    glFrontFace(face);
+    if (Replace(frontFace_, face))
+        glFrontFace(face);
 }
 
 void GlState::SetScissor(bool on) {
@@ -80,17 +77,13 @@ void GlState::SetCull(bool on) {
 }
 
 void GlState::SetPolygonMode(GLenum mode) {
-    if (polygonMode_ == mode)
-        return;
-    polygonMode_ = mode;
-    glPolygonMode(GL_FRONT_AND_BACK, mode);
+    if (Replace(polygonMode_, mode))
+        glPolygonMode(GL_FRONT_AND_BACK, mode);
 }
 
 void GlState::BindDrawFramebuffer(GLuint framebuffer) {
-    if (drawFramebuffer_ == framebuffer)
-        return;
-    drawFramebuffer_ = framebuffer;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    if (Replace(drawFramebuffer_, framebuffer))
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
 }
 
 void GlState::SetBlendEnabled(unsigned index, bool on) {
@@ -109,10 +102,8 @@ void GlState::SetAlphaToCoverage(bool on) {
 }
 
 void GlState::SetColorMask(unsigned index, uint8_t mask) {
-    if (colorMask_[index] == mask)
-        return;
-    colorMask_[index] = mask;
-    glColorMaski(index, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    if (Replace(colorMask_[index], mask))
+        glColorMaski(index, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
 }
 
 void GlState::SetDepthTest(bool on) {
@@ -120,10 +111,8 @@ void GlState::SetDepthTest(bool on) {
 }
 
 void GlState::SetDepthMask(bool on) {
-    if (depthMask_ == on)
-        return;
-    depthMask_ = on;
-    glDepthMask(on ? GL_TRUE : GL_FALSE);
+    if (Replace(depthMask_, on))
+        glDepthMask(on ? GL_TRUE : GL_FALSE);
 }
 
 void GlState::SetStencilTest(bool on) {
@@ -131,25 +120,17 @@ void GlState::SetStencilTest(bool on) {
 }
 
 void GlState::SetStencilWriteMasks(GLuint front, GLuint back) {
-    if (stencilWriteFront_ != front) {
-        stencilWriteFront_ = front;
+    if (Replace(stencilWriteFront_, front))
         glStencilMaskSeparate(GL_FRONT, front);
-    }
-    if (stencilWriteBack_ != back) {
-        stencilWriteBack_ = back;
+    if (Replace(stencilWriteBack_, back))
         glStencilMaskSeparate(GL_BACK, back);
-    }
 }
 
 void GlState::BindPresentTexture(GLuint texture, GLuint sampler) {
-    if (presentTexture_ != texture) {
-        presentTexture_ = texture;
+    if (Replace(presentTexture_, texture))
         glBindTextureUnit(0, texture);
-    }
-    if (presentSampler_ != sampler) {
-        presentSampler_ = sampler;
+    if (Replace(presentSampler_, sampler))
         glBindSampler(0, sampler);
-    }
 }
 
 void GlState::ForgetTexture(GLuint texture) {

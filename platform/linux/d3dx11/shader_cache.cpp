@@ -490,17 +490,24 @@ void NoteForNextStart(const CacheKey& named, const std::string& path, const stru
     if (run.compiles.size() > kMaxRecordedCompiles || named.key.empty() || path.empty() ||
         path[0] != '/')
         return;
+    if (run.compiles.empty()) {
+        run.compiles.push_back(CompilerLine());
+        const int folder = OpenFolder(folderPath, Use::kRead);
+        if (folder >= 0) {
+            run.onDisk = ReadRecord(folder, RecordName());
+            close(folder);
+        }
+    }
+    run.compiles.push_back(RecordLine{named.entry, StampOf(file), path});
+    // A start like the last one opens the folder once, to read.
+    const bool recorded = run.compiles.size() <= run.onDisk.size() &&
+                          std::equal(run.compiles.begin(), run.compiles.end(), run.onDisk.begin());
+    if (recorded)
+        return;
     const int folder = OpenFolder(folderPath, Use::kWrite);
     if (folder < 0)
         return;
-    if (run.compiles.empty()) {
-        run.compiles.push_back(CompilerLine());
-        run.onDisk = ReadRecord(folder, RecordName());
-    }
-    run.compiles.push_back(RecordLine{named.entry, StampOf(file), path});
-    const bool recorded = run.compiles.size() <= run.onDisk.size() &&
-                          std::equal(run.compiles.begin(), run.compiles.end(), run.onDisk.begin());
-    if (!recorded && WriteRecord(folder, RecordName(), run.compiles))
+    if (WriteRecord(folder, RecordName(), run.compiles))
         run.onDisk = run.compiles;
     close(folder);
 }
