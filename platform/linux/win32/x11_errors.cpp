@@ -49,8 +49,11 @@ bool IsDisplayLost() {
 namespace win32::detail {
 
 // Before SDL's video start: SDL's own safety-net handler then passes X errors
-// on to ours instead of to Xlib's default.
+// on to ours instead of to Xlib's default. A write to a server that has just
+// gone away must reach the lost connection's handler as EPIPE: by default its
+// SIGPIPE would end the process before the device could report the loss.
 void InstallXErrorHandlers() {
+    std::signal(SIGPIPE, SIG_IGN);
     XSetErrorHandler(OnProtocolError);
     XSetIOErrorHandler(OnConnectionLost);
 }
