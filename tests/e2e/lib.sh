@@ -1,4 +1,5 @@
 # Shared by the scripts that drive the real program under Xvfb; sourced.
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/window.sh"
 
 # Stops the program this script started (its ID in $pid), says why, exits 1.
 fail() {
@@ -16,4 +17,12 @@ wait_for() {
     sleep 0.1
   done
   return 1
+}
+
+# close_or_fail WINDOW: closes the program (its ID in $pid) with Esc, as a
+# user does, and fails unless it ends with exit code 0.
+close_or_fail() {
+  close_with_esc "$1" "$pid" 10 || fail "the program did not close on Esc"
+  pid=
+  [ "$closed_code" -eq 0 ] || fail "exit code $closed_code after Esc"
 }

@@ -49,10 +49,14 @@ draws() {
   fail "$1: the program takes $cpu % of a core; it does not draw"
 }
 
-# Checks that the program stands by once its window settled in a state.
+# Checks that the program stands by in a state: once a second of it is quiet
+# (the program has seen the change), three more must be.
 stands_by() {
   local cpu
-  sleep 2
+  for _ in $(seq 15); do
+    cpu=$(cpu_over 1)
+    below "$cpu" 1 && break
+  done
   cpu=$(cpu_over 3)
   kill -0 "$pid" || fail "$1: the program ended"
   below "$cpu" 1 || fail "$1: the program takes $cpu % of a core; it does not stand by"
@@ -77,15 +81,13 @@ uncover_window() {
   cover=
 }
 minimise() { xdotool windowminimize --sync "$window"; }
-restore() { xdotool windowactivate --sync "$window"; }
+restore() { xdotool windowactivate --sync "$window" 2>/dev/null; }
 other_workspace() { xdotool set_desktop 1; }
 this_workspace() { xdotool set_desktop 0; }
 
 ./korvex 2>"$out/standby-stderr.txt" &
 pid=$!
-wait_for 10 xdotool search --name "^Direct3D 11 Korvex$" || fail "the window did not appear"
-window=$(xdotool search --name "^Direct3D 11 Korvex$" | head -n1)
-sleep 1
+window=$(window_of "$pid" 10) || fail "the window did not appear"
 draws "visible"
 
 # Each row: the state's name, how the user gets there, how back.
@@ -99,17 +101,8 @@ for row in "${states[@]}"; do
   "$hide"
   stands_by "$state"
   "$show"
-  sleep 0.5
   draws "$state, then seen again"
 done
 
-xdotool windowactivate --sync "$window" 2>/dev/null || true
-# NOTE: xdotool's key to a window now and then fails with BadWindow while no
-# window has the focus; a failed one sent nothing.
-wait_for 5 xdotool key --window "$window" Escape || fail "could not send Esc"
-wait_for 5 bash -c "! kill -0 $pid" || fail "the program did not close on Esc"
-code=0
-wait "$pid" || code=$?
-pid=
-[ "$code" -eq 0 ] || fail "exit code $code after Esc"
+close_or_fail "$window"
 echo "PASS: stands by while covered, minimised or on another workspace, and draws again after each"
