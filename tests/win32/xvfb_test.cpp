@@ -41,6 +41,19 @@ class win32Xvfb : public LayerTest {
         received.clear();
     }
 
+    // A key left down in the server would reach the next test's window as a
+    // fresh press.
+    void TearDown() override {
+        Run(std::string(KORVEX_XKEYS) + " held");
+        LayerTest::TearDown();
+    }
+
+    // Keys through the one way the scripts send them too: pressed and
+    // released in one batch, with the focus given to `window` first.
+    static std::string Keys(const std::string& arguments) {
+        return Run(std::string(KORVEX_XKEYS) + " press " + arguments);
+    }
+
     // Runs a shell command and returns its output without the last newline.
     static std::string Run(const std::string& command) {
         std::string out;
@@ -85,7 +98,7 @@ class win32Xvfb : public LayerTest {
 };
 
 TEST_F(win32Xvfb, KeysArriveAsKeyMessages) {
-    Run("xdotool key --delay 20 F2 Escape a");
+    Keys("--window " + xid + " --delay 20 F2 Escape a");
     ASSERT_TRUE(PumpUntil([&] { return Only(retrieved, WM_KEYUP).size() >= 3; }));
     std::vector<Message> downs = Only(retrieved, WM_KEYDOWN);
     ASSERT_EQ(downs.size(), 3u);
@@ -97,7 +110,7 @@ TEST_F(win32Xvfb, KeysArriveAsKeyMessages) {
 }
 
 TEST_F(win32Xvfb, HeldKeyRepeatsWithThePreviousStateBit) {
-    Run("xdotool keydown F3 sleep 1.5 keyup F3");
+    Keys("--window " + xid + " --hold 1.5 F3");
     ASSERT_TRUE(PumpUntil([&] { return !Only(retrieved, WM_KEYUP).empty(); }));
     std::vector<Message> downs = Only(retrieved, WM_KEYDOWN);
     ASSERT_GE(downs.size(), 3u) << "the X server's auto-repeat";
@@ -168,7 +181,7 @@ TEST_F(win32Xvfb, AnotherWorkspaceOccludes) {
 
 TEST_F(win32Xvfb, CloseByTheWindowManagerDestroysTheWindow) {
     // openbox closes the active window on Alt+F4, as its close button does.
-    Run("xdotool key alt+F4");
+    Keys("--window " + xid + " alt+F4");
     ASSERT_TRUE(PumpUntil([&] { return win32::SdlWindowOf(hwnd) == nullptr; }));
     std::vector<UINT> ids = Ids(received);
     ASSERT_GE(ids.size(), 3u);
