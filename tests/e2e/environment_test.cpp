@@ -24,9 +24,15 @@
 
 namespace {
 
-// A program under Xvfb has drawn frames by then (start-up takes well under a
-// second here); the fault or the signal comes while it runs.
-constexpr double kRunningAfterSeconds = 3.0;
+// The fault or the signal comes once the program draws: when its window shows
+// a frame. Start-up may be slow on a loaded machine or under a sanitizer.
+bool ShowsPicture(pid_t pid, const std::string& display, const std::string& scratch) {
+    const std::string command = "DISPLAY=" + display + " bash -c '. " KORVEX_WINDOW_LIB
+                                " && w=$(window_of " +
+                                std::to_string(pid) + " 30) && wait_for_picture \"$w\" " +
+                                scratch + "/picture.png 30' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
 
 bool OnPath(const char* tool) {
     const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
@@ -215,11 +221,14 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
         ASSERT_TRUE(server->ok()) << "Xvfb did not start";
         options.set.push_back("DISPLAY=" + server->display());
     }
+    options.limit = std::chrono::seconds(90);
     bool acted = false;
-    options.whileRunning = [&](pid_t pid, double seconds) {
-        if (acted || seconds < kRunningAfterSeconds || c.during == During::kNothing)
+    options.whileRunning = [&](pid_t pid, double) {
+        if (acted || c.during == During::kNothing)
             return;
         acted = true;
+        EXPECT_TRUE(ShowsPicture(pid, server->display(), scratch.root()))
+            << "no picture before the fault";
         if (c.during == During::kKillXServer)
             server->Kill();
         else
