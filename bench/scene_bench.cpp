@@ -4,8 +4,9 @@
 //   cmake --preset default
 //   cmake --build build --target scene_bench
 //   build/scene_bench
-// Google Benchmark's flags apply, e.g. build/scene_bench --benchmark_repetitions=5 (the summary
-// then uses the medians). Before timing, it checks once that GLM fills the constant block with
+// Google Benchmark's flags apply, e.g. build/scene_bench --benchmark_repetitions=7
+// --benchmark_enable_random_interleaving=true (the summary then uses the medians, and the
+// verdict each repetition's ratio). Before timing, it checks once that GLM fills the constant block with
 // the same matrices to within one unit in the last place, and aborts if not. The last lines
 // printed are the two times of each operation and their ratio.
 
@@ -150,10 +151,11 @@ BENCHMARK(BM_SetProjection_Korvex)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_SetProjection_GLM)->Unit(benchmark::kNanosecond);
 
 // Prints as usual and keeps each benchmark's CPU time per iteration: the median when there are
-// repetitions, otherwise the single run.
+// repetitions, otherwise the single run; and each repetition's own, in order.
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> nanoseconds;
+    std::map<std::string, std::vector<double>> repetitions;
 
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const Run& run : reports) {
@@ -161,8 +163,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians_[name] = true;
                 nanoseconds[name] = run.GetAdjustedCPUTime();
-            } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
-                nanoseconds[name] = run.GetAdjustedCPUTime();
+            } else if (run.run_type == Run::RT_Iteration) {
+                repetitions[name].push_back(run.GetAdjustedCPUTime());
+                if (!medians_[name])
+                    nanoseconds[name] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(reports);
@@ -172,7 +176,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     std::map<std::string, bool> medians_;
 };
 
-void PrintRatio(const SummaryReporter& reporter, const char* operation) {
+// The median times and their ratio; then, for the verdict, the ratio of each repetition of
+// korvex's to the same repetition of GLM's (interleaved, they ran side by side).
+void PrintRatio(SummaryReporter& reporter, const char* operation) {
     const std::string ours = std::string("BM_") + operation + "_Korvex";
     const std::string glm = std::string("BM_") + operation + "_GLM";
     const auto o = reporter.nanoseconds.find(ours);
@@ -182,6 +188,12 @@ void PrintRatio(const SummaryReporter& reporter, const char* operation) {
     }
     std::printf("%-22s korvex %8.2f ns   GLM %8.2f ns   korvex/GLM = %.2f\n", operation, o->second,
                 g->second, o->second / g->second);
+    const std::vector<double>& a = reporter.repetitions[ours];
+    const std::vector<double>& b = reporter.repetitions[glm];
+    std::printf("  ratio %s korvex/GLM, goal <= 1.0:", operation);
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        std::printf(" %.3f", a[i] / b[i]);
+    std::printf("\n");
 }
 
 } // namespace
