@@ -6,9 +6,9 @@
 //   build/scene_bench
 // Google Benchmark's flags apply, e.g. build/scene_bench --benchmark_repetitions=7
 // --benchmark_enable_random_interleaving=true (the summary then uses the medians, and the
-// verdict each repetition's ratio). Before timing, it checks once that GLM fills the constant block with
-// the same matrices to within one unit in the last place, and aborts if not. The last lines
-// printed are the two times of each operation and their ratio.
+// verdict each repetition's ratio). Before timing, it checks once that GLM fills the constant block
+// with the same matrices to within one unit in the last place, and aborts if not. The last lines
+// printed are the two times of each operation, their ratio, and each repetition's ratio.
 
 #include "scene/scene_constants.h"
 

@@ -27,10 +27,10 @@ namespace {
 // The fault or the signal comes once the program draws: when its window shows
 // a frame. Start-up may be slow on a loaded machine or under a sanitizer.
 bool ShowsPicture(pid_t pid, const std::string& display, const std::string& scratch) {
-    const std::string command = "DISPLAY=" + display + " bash -c '. " KORVEX_WINDOW_LIB
-                                " && w=$(window_of " +
-                                std::to_string(pid) + " 30) && wait_for_picture \"$w\" " +
-                                scratch + "/picture.png 30' >/dev/null 2>&1";
+    const std::string command = "DISPLAY=" + display +
+                                " bash -c '. " KORVEX_WINDOW_LIB " && w=$(window_of " +
+                                std::to_string(pid) + " 30) && wait_for_picture \"$w\" " + scratch +
+                                "/picture.png 30' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
