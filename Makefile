@@ -1,6 +1,6 @@
 # Thin wrapper over the CMake presets. Each target installs what is missing first.
 #   make run    build and start the demo (under Xvfb, with a screenshot, when there is no display)
-#   make test   build and run every test: the Windows cross-build, the sanitizer build, then the normal build
+#   make test   build and run every test: the Windows cross-build (its tests under Wine), the sanitizer build, then the normal build
 #   make bench  build the benchmarks (only this target builds them) and run them
 #   make format reformat the sources with .clang-format
 
@@ -30,8 +30,7 @@ test-asan: deps
 	@ctest --preset $(ASAN_PRESET) -j $$(nproc)
 
 # The 32-bit Windows build, cross-compiled with warnings as errors, and its exe checked.
-# Its tests run under Wine when Wine is installed; without it only the checks that
-# need no emulator run.
+# Its tests run under Wine (installed by deps), each in a Wine prefix of its own.
 test-windows: deps
 	@scripts/build-windows
 	@scripts/check-windows-exe build-mingw/korvex.exe

@@ -19,10 +19,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# With Wine on the machine, ctest runs the cross-built test programs through it.
+# With Wine on the machine, ctest runs the cross-built test programs through
+# it, each in a Wine prefix of its own (scripts/with-wine).
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(KORVEX_WINE NAMES wine)
   if(KORVEX_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVEX_WINE})
+    get_filename_component(KORVEX_WITH_WINE ${CMAKE_CURRENT_LIST_DIR}/../scripts/with-wine ABSOLUTE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${KORVEX_WITH_WINE} ${KORVEX_WINE})
   endif()
 endif()

@@ -1,7 +1,6 @@
 // The Windows build's platform declarations: the real SDK headers, plus the
 // one D3DX11 entry point the program calls. mingw-w64 has no d3dx11.h, and the
-// MSVC build takes only d3dx11.lib from the legacy DirectX SDK, not its
-// headers, which predate the Windows SDK's d3d11.h and dxgi.h.
+// legacy DirectX SDK's headers predate the Windows SDK's d3d11.h and dxgi.h.
 #pragma once
 
 // Before <windows.h>: the program spells out every W entry point, but
@@ -29,10 +28,17 @@
 
 struct ID3DX11ThreadPump;
 
-// As Microsoft documents it; resolved by d3dx11_43.dll's import library.
+// As Microsoft documents it. Defined in shader_compiler.cpp, which loads
+// d3dx11_43.dll at run time, or d3dcompiler_47.dll where that is missing.
 extern "C" HRESULT WINAPI D3DX11CompileFromFileW(LPCWSTR pSrcFile,
                                                  const D3D10_SHADER_MACRO* pDefines,
                                                  LPD3D10INCLUDE pInclude, LPCSTR pFunctionName,
                                                  LPCSTR pProfile, UINT Flags1, UINT Flags2,
                                                  ID3DX11ThreadPump* pPump, ID3D10Blob** ppShader,
                                                  ID3D10Blob** ppErrorMsgs, HRESULT* pHResult);
+
+// The debug channel that the program's failure line is written to:
+// OutputDebugStringW, and the console that the program was started from, if
+// any (debug_channel.cpp).
+void WINAPI OutputDebugStringAndConsoleW(LPCWSTR lpOutputString);
+#define OutputDebugStringW OutputDebugStringAndConsoleW
