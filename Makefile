@@ -36,10 +36,14 @@ test-windows: deps
 	@scripts/check-windows-exe build-mingw/korvex.exe
 	@ctest --test-dir build-mingw --output-on-failure -j $$(nproc)
 
+# Every stage runs even when one before it fails, so that one run shows every
+# failure; the target fails if any stage did.
 test: build
-	@$(MAKE) --no-print-directory test-windows
-	@$(MAKE) --no-print-directory test-asan
-	@ctest --preset $(PRESET) -j $$(nproc)
+	@failed=; \
+	$(MAKE) --no-print-directory test-windows || failed="$$failed test-windows"; \
+	$(MAKE) --no-print-directory test-asan || failed="$$failed test-asan"; \
+	ctest --preset $(PRESET) -j $$(nproc) || failed="$$failed tests"; \
+	if [ -n "$$failed" ]; then echo "make test: failed:$$failed" >&2; exit 1; fi
 
 bench: build
 	@cmake --build --preset $(PRESET) --target bench/all
