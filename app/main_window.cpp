@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "renderer/renderer.h"
 
 const wchar_t kWindowClassName[] = L"D3D11Korvex";

@@ -1,6 +1,6 @@
 #include "renderer/renderer_internal.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 #include <cstring>
 

@@ -29,10 +29,10 @@
 // stderr, with its time since main.
 #include "stamps.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/linux/d3dx11/shader_cache.h"
 #include "platform/linux/probe/probe.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/process.h"
 
 #include <SDL2/SDL.h>
 

@@ -3,7 +3,7 @@
 // shader blobs built from GLSL written here, and read-back of the back buffer.
 #pragma once
 
-#include "platform/linux/d3dx11/blob_format.h"
+#include "platform/linux/base/blob_format.h"
 #include "platform/linux/include/d3d11.h"
 #include "platform/linux/include/win32.h"
 #include "platform/linux/probe/probe.h"

@@ -2,7 +2,7 @@
 #include "tests/win32/fixture.h"
 
 #include "platform/linux/probe/probe.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/process.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,5 +1,5 @@
 #include "platform/linux/d3dx11/compiler_process.h"
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/base/hooks.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,7 @@
 // program. A dead or stuck child fails its compile and is replaced on the next.
 #pragma once
 
-#include "platform/linux/d3dx11/request.h"
+#include "platform/linux/d3dx11/shaderc/protocol.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // The probe's side of the layer's hooks (hooks.h), in the layer's test build;
 // those of devices and swap chains are in hooks_gpu.cpp.
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/base/hooks.h"
 #include "platform/linux/probe/state.h"
 
 #include <cstdarg>

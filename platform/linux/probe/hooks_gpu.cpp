@@ -1,9 +1,9 @@
 // The probe's side of the device and swap-chain hooks (hooks.h): the
 // registries of live devices and back buffers, and the pictures kept.
-#include "platform/linux/d3d11/device.h"
-#include "platform/linux/d3d11/device_context.h"
-#include "platform/linux/d3d11/window_present.h"
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/gfx/d3d11/device.h"
+#include "platform/linux/gfx/d3d11/device_context.h"
+#include "platform/linux/gfx/gl/window_present.h"
+#include "platform/linux/base/hooks.h"
 #include "platform/linux/probe/state.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // that the layer's hooks keep.
 #include "platform/linux/probe/probe_gpu.h"
 
-#include "platform/linux/d3d11/device.h"
-#include "platform/linux/d3d11/shaders.h"
-#include "platform/linux/dxgi/swap_chain.h"
+#include "platform/linux/gfx/d3d11/device.h"
+#include "platform/linux/gfx/d3d11/shaders.h"
+#include "platform/linux/gfx/dxgi/swap_chain.h"
 #include "platform/linux/probe/state.h"
 
 namespace probe {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/linux/d3dx11/compiler_process.h"
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/base/hooks.h"
 #include "platform/linux/probe/probe.h"
 
 #include <atomic>

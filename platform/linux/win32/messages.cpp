@@ -2,8 +2,8 @@
 // the quit flag, retrieved in Windows' order by PeekMessageW. Fixed-size, so
 // that a pump with nothing to do allocates nothing.
 #include "platform/linux/include/win32.h"
-#include "platform/linux/probe/hooks.h"
-#include "platform/linux/win32/internal.h"
+#include "platform/linux/base/hooks.h"
+#include "platform/linux/win32/records.h"
 #include "platform/linux/win32/keys.h"
 
 #include <cstring>

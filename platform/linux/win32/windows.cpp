@@ -2,11 +2,11 @@
 // WM_NCCREATE/WM_CREATE, showing with its synchronous WM_SIZE, destruction
 // with WM_DESTROY/WM_NCDESTROY, frame metrics, icons and the seam.
 #include "platform/linux/include/win32.h"
-#include "platform/linux/probe/hooks.h"
-#include "platform/linux/win32/internal.h"
-#include "platform/linux/win32/layer.h"
-#include "platform/linux/win32/seam.h"
-#include "platform/linux/win32/text.h"
+#include "platform/linux/base/hooks.h"
+#include "platform/linux/win32/records.h"
+#include "platform/linux/win32/process.h"
+#include "platform/linux/win32/surface.h"
+#include "platform/linux/base/text.h"
 
 #include <vector>
 
@@ -237,7 +237,7 @@ SDL_Window* CreateSdlWindow(LPCWSTR title, DWORD style, bool menu, int x, int y,
     int sdlX = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x + frame.left;
     int sdlY = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y + frame.top;
     char utf8[512];
-    win32::Utf8FromWide(title, utf8, sizeof utf8);
+    text::Utf8FromWide(title, utf8, sizeof utf8);
     // NOTE: SDL needs at least one pixel each way; Windows allows an empty client.
     return SDL_CreateWindow(utf8, sdlX, sdlY, clientWidth > 0 ? clientWidth : 1,
                             clientHeight > 0 ? clientHeight : 1,
@@ -512,9 +512,9 @@ extern "C" {
 
 ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
     char traced[256];
-    PROBE_TRACE("RegisterClassW", "%s",
-                win32::detail::TraceText(lpWndClass ? lpWndClass->lpszClassName : nullptr, traced,
-                                         sizeof traced));
+    PROBE_TRACE(
+        "RegisterClassW", "%s",
+        text::TraceText(lpWndClass ? lpWndClass->lpszClassName : nullptr, traced, sizeof traced));
     int32_t code = 0;
     if (probe::hooks::Fault("RegisterClassW", &code))
         return Fail<ATOM>(code, 0);
@@ -543,8 +543,7 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
 
 BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
     char traced[256];
-    PROBE_TRACE("UnregisterClassW", "%s, %p",
-                win32::detail::TraceText(lpClassName, traced, sizeof traced),
+    PROBE_TRACE("UnregisterClassW", "%s, %p", text::TraceText(lpClassName, traced, sizeof traced),
                 static_cast<void*>(hInstance));
     int32_t code = 0;
     if (probe::hooks::Fault("UnregisterClassW", &code))
@@ -563,9 +562,9 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
                             HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
     char tracedClass[256], tracedTitle[256];
     PROBE_TRACE("CreateWindowExW", "0x%x, %s, %s, 0x%x, %d, %d, %d, %d", dwExStyle,
-                win32::detail::TraceText(lpClassName, tracedClass, sizeof tracedClass),
-                win32::detail::TraceText(lpWindowName, tracedTitle, sizeof tracedTitle), dwStyle, X,
-                Y, nWidth, nHeight);
+                text::TraceText(lpClassName, tracedClass, sizeof tracedClass),
+                text::TraceText(lpWindowName, tracedTitle, sizeof tracedTitle), dwStyle, X, Y,
+                nWidth, nHeight);
     int32_t code = 0;
     if (probe::hooks::Fault("CreateWindowExW", &code))
         return Fail<HWND>(code, nullptr);
@@ -706,7 +705,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
     char traced[64];
     PROBE_TRACE("LoadIconW", "%p, %s", static_cast<void*>(hInstance),
-                win32::detail::TraceText(lpIconName, traced, sizeof traced));
+                text::TraceText(lpIconName, traced, sizeof traced));
     int32_t code = 0;
     if (probe::hooks::Fault("LoadIconW", &code))
         return Fail(code, nullptr);
@@ -721,7 +720,7 @@ HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
 HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
     char traced[64];
     PROBE_TRACE("LoadCursorW", "%p, %s", static_cast<void*>(hInstance),
-                win32::detail::TraceText(lpCursorName, traced, sizeof traced));
+                text::TraceText(lpCursorName, traced, sizeof traced));
     int32_t code = 0;
     if (probe::hooks::Fault("LoadCursorW", &code))
         return Fail(code, nullptr);

@@ -1,0 +1,89 @@
+// The reference counting of every COM object the layer hands out. As on the
+// platform, a caller's references (the count that AddRef and Release report)
+// are kept apart from the layer's own: a binding to the context, a view's
+// hold on its resource, a swap chain's on its device. Releasing the last
+// reference of a caller therefore answers 0 even while the layer still uses
+// the object, which lives on until the layer lets go too.
+#pragma once
+
+#include "platform/linux/include/base.h"
+#include "platform/linux/base/hooks.h"
+
+#include <atomic>
+
+namespace com {
+
+class RefCount {
+  public:
+    RefCount(const RefCount&) = delete;
+    RefCount& operator=(const RefCount&) = delete;
+
+    void AddInternalRef() {
+        if (internal_++ == 0 && external_ == 0)
+            Revived();
+    }
+    void ReleaseInternal() {
+        if (--internal_ == 0 && external_ == 0)
+            Unreferenced();
+    }
+
+    // A reported reference that the layer takes or gives up for a caller,
+    // without Release's trace (a child's hold on its device).
+    ULONG AddExternal() {
+        const ULONG refs = ++external_;
+        if (refs == 1 && internal_ == 0)
+            Revived();
+        return refs;
+    }
+    ULONG ReleaseExternal() {
+        const ULONG refs = --external_;
+        if (refs == 0 && internal_ == 0)
+            Unreferenced();
+        return refs;
+    }
+
+    ULONG externalRefs() const { return external_; }
+    // Whether anyone, a caller or the layer, still holds the object.
+    bool referenced() const { return external_ != 0 || internal_ != 0; }
+
+  protected:
+    explicit RefCount(ULONG external) : external_(external) {}
+    virtual ~RefCount() = default;
+
+    // An object that someone else owns (a back buffer) is told when it is
+    // first referenced again and when the last reference goes; any other
+    // object is simply deleted then.
+    virtual void Revived() {}
+    virtual void Unreferenced() { delete this; }
+
+  private:
+    // Atomic for the compiler's blobs, which other threads may hold.
+    std::atomic<ULONG> external_;
+    std::atomic<ULONG> internal_{0};
+};
+
+// IUnknown's counting for the interface, on a RefCount. Each Release is
+// traced, so that a test can see the order in which a caller lets go.
+template <class Interface> class Counted : public Interface, public RefCount {
+  public:
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddExternal(); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        PROBE_TRACE("Release", "%p", static_cast<void*>(static_cast<Interface*>(this)));
+        return ReleaseExternal();
+    }
+
+  protected:
+    explicit Counted(ULONG external = 1) : RefCount(external) {}
+};
+
+// The layer's own hold on an object, for pointers that may be null.
+template <class T> void AddInternalRef(T* object) {
+    if (object != nullptr)
+        object->AddInternalRef();
+}
+template <class T> void ReleaseInternal(T* object) {
+    if (object != nullptr)
+        object->ReleaseInternal();
+}
+
+} // namespace com

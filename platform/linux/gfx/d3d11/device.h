@@ -1,0 +1,112 @@
+// ID3D11Device on one OpenGL 4.5 core context. The device owns the GL context
+// that it shares with its immediate context and its swap chain, records device
+// losses, and creates every resource, view, shader and state object.
+#pragma once
+
+#include "platform/linux/base/counted.h"
+#include "platform/linux/include/d3d11.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+
+namespace gfx {
+
+class DeviceContext;
+
+// How capable the GL renderer is, for the driver-type mapping.
+enum class RendererTier {
+    kReference, // slow software rasterizers (softpipe, swrast): only the reference driver
+    kWarp,      // llvmpipe and its like: the WARP driver too
+    kHardware,  // a GPU: every driver type
+};
+
+RendererTier TierOfRenderer(const char* renderer);
+
+class Device final : public com::Counted<ID3D11Device> {
+  public:
+    Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bool robust);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+
+    HRESULT STDMETHODCALLTYPE CreateBuffer(const D3D11_BUFFER_DESC* pDesc,
+                                           const D3D11_SUBRESOURCE_DATA* pInitialData,
+                                           ID3D11Buffer** ppBuffer) override;
+    HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
+                                              const D3D11_SUBRESOURCE_DATA* pInitialData,
+                                              ID3D11Texture2D** ppTexture2D) override;
+    HRESULT STDMETHODCALLTYPE CreateRenderTargetView(ID3D11Resource* pResource,
+                                                     const D3D11_RENDER_TARGET_VIEW_DESC* pDesc,
+                                                     ID3D11RenderTargetView** ppRTView) override;
+    HRESULT STDMETHODCALLTYPE
+    CreateDepthStencilView(ID3D11Resource* pResource, const D3D11_DEPTH_STENCIL_VIEW_DESC* pDesc,
+                           ID3D11DepthStencilView** ppDepthStencilView) override;
+    HRESULT STDMETHODCALLTYPE CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                 ID3D11ClassLinkage* pClassLinkage,
+                                                 ID3D11VertexShader** ppVertexShader) override;
+    HRESULT STDMETHODCALLTYPE CreateGeometryShader(
+        const void* pShaderBytecode, SIZE_T BytecodeLength, ID3D11ClassLinkage* pClassLinkage,
+        ID3D11GeometryShader** ppGeometryShader) override;
+    HRESULT STDMETHODCALLTYPE CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
+                                                ID3D11ClassLinkage* pClassLinkage,
+                                                ID3D11PixelShader** ppPixelShader) override;
+    HRESULT STDMETHODCALLTYPE CreateBlendState(const D3D11_BLEND_DESC* pBlendStateDesc,
+                                               ID3D11BlendState** ppBlendState) override;
+    HRESULT STDMETHODCALLTYPE
+    CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* pDepthStencilDesc,
+                            ID3D11DepthStencilState** ppDepthStencilState) override;
+    HRESULT STDMETHODCALLTYPE
+    CreateRasterizerState(const D3D11_RASTERIZER_DESC* pRasterizerDesc,
+                          ID3D11RasterizerState** ppRasterizerState) override;
+    HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() override;
+
+    // Makes the device's GL context current if it is not. Cheap when it is.
+    void MakeCurrent() {
+        if (SDL_GL_GetCurrentContext() != gl_)
+            SDL_GL_MakeCurrent(window_, gl_);
+    }
+
+    // S_OK while healthy, else why the device was lost. The first loss sticks.
+    HRESULT removedReason() const { return removedReason_; }
+    bool lost() const { return removedReason_ != S_OK; }
+    void RecordLoss(HRESULT reason);
+    // Asks GL (or a test's probe) once whether the context was reset; records a loss.
+    void PollReset();
+
+    D3D_FEATURE_LEVEL featureLevel() const { return featureLevel_; }
+    SDL_Window* window() const { return window_; }
+    bool hasPolygonOffsetClamp() const { return polygonOffsetClamp_; }
+
+    // The immediate context, which owns what GL has now; it lives as long
+    // as the device.
+    DeviceContext* immediate() const { return immediate_; }
+
+  private:
+    // The device's DXGI face (on the platform, IDXGIDevice, of which only its
+    // base IDXGIObject is declared here): the same object, so its counting
+    // and interfaces are the device's.
+    struct DxgiFace final : IDXGIObject {
+        explicit DxgiFace(Device* device) : device(device) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+            return device->QueryInterface(riid, object);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return device->AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return device->Release(); }
+        Device* const device;
+    };
+
+    ~Device() override;
+
+    DxgiFace dxgi_{this};
+
+    SDL_Window* const window_;
+    SDL_GLContext const gl_;
+    const D3D_FEATURE_LEVEL featureLevel_;
+    const bool robust_;
+    bool polygonOffsetClamp_ = false;
+    HRESULT removedReason_ = S_OK;
+    DeviceContext* immediate_ = nullptr; // owned
+};
+
+} // namespace gfx

@@ -1,0 +1,93 @@
+#include "platform/linux/gfx/gl/window_present.h"
+
+#include "platform/linux/gfx/gl/gl_state.h"
+
+#include <algorithm>
+
+namespace gfx {
+
+namespace {
+
+// A fan of two triangles round the viewport's corners, which the driver
+// takes for one axis-aligned rectangle. The device's upper-left clip origin
+// puts clip y = -1 at the window framebuffer's top row, so the texture's top
+// row (t = 0) lands there with no flip in the mapping.
+const char* const kVertexSource = R"(#version 450
+out gl_PerVertex { vec4 gl_Position; };
+layout(location = 0) out vec4 uv;
+void main() {
+    uv = vec4(float((gl_VertexID ^ (gl_VertexID >> 1)) & 1), float(gl_VertexID >> 1), 0.0, 1.0);
+    gl_Position = vec4(uv.xy * 2.0 - 1.0, 0.5, 1.0);
+}
+)";
+
+// NOTE: `uv` is a vec4 read as `uv.xy`: the driver runs a plain texture copy
+// as a row copy only when the coordinate is built from an input's components.
+const char* const kFragmentSource = R"(#version 450
+layout(binding = 0) uniform sampler2D image;
+layout(location = 0) in vec4 uv;
+layout(location = 0) out vec4 color;
+void main() {
+    color = texture(image, uv.xy);
+}
+)";
+
+} // namespace
+
+void ReadWindowPicture(GLsizei width, GLsizei height, unsigned char* rgba) {
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // GL's rows run bottom first.
+    const size_t row = size_t(width) * 4;
+    for (GLsizei y = 0; y < height / 2; ++y) {
+        unsigned char* top = rgba + size_t(y) * row;
+        std::swap_ranges(top, top + row, rgba + size_t(height - 1 - y) * row);
+    }
+}
+
+void WindowPresenter::Create() {
+    const GLuint vertex = glCreateShaderProgramv(GL_VERTEX_SHADER, 1, &kVertexSource);
+    const GLuint fragment = glCreateShaderProgramv(GL_FRAGMENT_SHADER, 1, &kFragmentSource);
+    glCreateProgramPipelines(1, &pipeline_);
+    glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vertex);
+    glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, fragment);
+    // The pipeline keeps both programs alive.
+    glDeleteProgram(vertex);
+    glDeleteProgram(fragment);
+    glCreateSamplers(1, &sampler_);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLint depthBits = 0;
+    GLint stencilBits = 0;
+    glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                               &depthBits);
+    glGetNamedFramebufferAttachmentParameteriv(
+        0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
+    windowHasDepthOrStencil_ = depthBits != 0 || stencilBits != 0;
+}
+
+void WindowPresenter::SetFilter(GLint width, GLint height, GLint windowWidth, GLint windowHeight) {
+    // Equal sizes sample each texel at its centre, which nearest filtering
+    // copies exactly; other sizes are stretched smoothly.
+    const GLint filter = width == windowWidth && height == windowHeight ? GL_NEAREST : GL_LINEAR;
+    if (filter == filter_)
+        return;
+    filter_ = filter;
+    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, filter);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+unsigned WindowPresenter::Draw(GlState& gl, GLuint texture, GLint width, GLint height,
+                               GLint windowWidth, GLint windowHeight) {
+    if (pipeline_ == 0)
+        Create();
+    SetFilter(width, height, windowWidth, windowHeight);
+    const unsigned changed = gl.PreparePresent(windowHasDepthOrStencil_);
+    gl.BindDrawFramebuffer(0);
+    gl.BindPipeline(pipeline_);
+    gl.BindPresentTexture(texture, sampler_);
+    glViewportIndexedf(0, 0.0f, 0.0f, GLfloat(windowWidth), GLfloat(windowHeight));
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    return changed;
+}
+
+} // namespace gfx
