@@ -26,6 +26,9 @@ extern bool tracing;
 extern bool faultsArmed;
 
 void Record(const char* name, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A wide name or string for the trace: UTF-8, "(null)", or "#id" for an
+// integer resource or atom (MAKEINTRESOURCE). Valid until four more calls.
+const char* TracedText(const wchar_t* text);
 bool TakeFault(const char* name, int32_t* result);
 
 // Whether the named call must fail now, and with what. Counts the call.
@@ -64,6 +67,9 @@ void CompilerStarted(int pid);
 void CompilerStopped();
 // The shader cache's folder when a test chose one ("" is off).
 bool ShaderCacheFolderOverride(std::string* folder);
+// Why a shader was refused: the driver's info log of `object` (a shader, or a
+// program when `linked`), or `reason` when the layer refused it itself.
+void ShaderRefused(unsigned object, bool linked, const char* reason);
 
 } // namespace probe::hooks
 
@@ -113,6 +119,7 @@ PROBE_NO_HOOK void CompilerStopped() {}
 PROBE_NO_HOOK bool ShaderCacheFolderOverride(std::string*) {
     return false;
 }
+PROBE_NO_HOOK void ShaderRefused(unsigned, bool, const char*) {}
 
 } // namespace probe::hooks
 
@@ -123,6 +130,7 @@ namespace probe::hooks {
 // that nothing runs for them, yet what was kept just for the trace counts
 // as used.
 template <typename... Args> int Unused(const Args&...);
+const char* TracedText(const wchar_t* text);
 } // namespace probe::hooks
 
 #define PROBE_TRACE(name, ...) static_cast<void>(sizeof(probe::hooks::Unused(name, __VA_ARGS__)))

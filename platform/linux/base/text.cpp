@@ -107,18 +107,6 @@ size_t EncodeUtf8(const wchar_t** cursor, char* out, size_t capacity) {
     return used;
 }
 
-const char* TraceText(const wchar_t* text, char* buffer, size_t capacity) {
-    uintptr_t value = reinterpret_cast<uintptr_t>(text);
-    if (text == nullptr)
-        return "(null)";
-    if ((value >> 16) == 0) {
-        snprintf(buffer, capacity, "#%u", static_cast<unsigned>(value));
-        return buffer;
-    }
-    Utf8FromWide(text, buffer, capacity);
-    return buffer;
-}
-
 size_t Utf8FromWide(const wchar_t* text, char* out, size_t capacity) {
     if (text == nullptr) {
         if (capacity > 0)

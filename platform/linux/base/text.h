@@ -27,8 +27,4 @@ std::wstring WideFromUtf8(const char* text);
 // spaces and quoted as CommandLineToArgvW would split them back.
 std::wstring CommandLineFromArgs(int argc, const char* const* argv);
 
-// A wide name or string for the probe's trace: UTF-8, "(null)", or "#id" for
-// an integer resource or atom (MAKEINTRESOURCE).
-const char* TraceText(const wchar_t* text, char* buffer, size_t capacity);
-
 } // namespace text

@@ -390,11 +390,13 @@ CompilerLimits GetCompilerLimits() {
     return limits;
 }
 
+#ifdef KORVEX_PROBE
 void StopCompiler() {
     CompilerState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.owner == getpid())
         Reap(state, kEndGraceMs);
 }
+#endif
 
 } // namespace d3dx11

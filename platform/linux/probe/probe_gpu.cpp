@@ -70,7 +70,7 @@ bool LastWindowPicture(Frame* frame) {
 }
 
 const char* LastShaderLog() {
-    return gfx::LastShaderLog();
+    return Get().gpu.shaderLog.c_str();
 }
 
 void ResetGpu() {

@@ -45,6 +45,7 @@ struct Gpu {
     Frame lastFrame;
     bool haveWindow = false;
     Frame lastWindow;
+    std::string shaderLog; // why the last shader was refused
 };
 
 // NOTE: compiles may run on other threads than the test's.

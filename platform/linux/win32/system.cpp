@@ -212,8 +212,7 @@ DWORD WINAPI timeGetTime(void) {
 }
 
 void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
-    char traced[256];
-    PROBE_TRACE("OutputDebugStringW", "%s", text::TraceText(lpOutputString, traced, sizeof traced));
+    PROBE_TRACE("OutputDebugStringW", "%s", probe::hooks::TracedText(lpOutputString));
     if (lpOutputString == nullptr)
         return;
     // The platform's debug channel is stderr here. Chunks of a fixed buffer,

@@ -511,10 +511,8 @@ bool IsFullscreen(HWND window) {
 extern "C" {
 
 ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
-    char traced[256];
-    PROBE_TRACE(
-        "RegisterClassW", "%s",
-        text::TraceText(lpWndClass ? lpWndClass->lpszClassName : nullptr, traced, sizeof traced));
+    PROBE_TRACE("RegisterClassW", "%s",
+                probe::hooks::TracedText(lpWndClass ? lpWndClass->lpszClassName : nullptr));
     int32_t code = 0;
     if (probe::hooks::Fault("RegisterClassW", &code))
         return Fail<ATOM>(code, 0);
@@ -542,8 +540,7 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
-    char traced[256];
-    PROBE_TRACE("UnregisterClassW", "%s, %p", text::TraceText(lpClassName, traced, sizeof traced),
+    PROBE_TRACE("UnregisterClassW", "%s, %p", probe::hooks::TracedText(lpClassName),
                 static_cast<void*>(hInstance));
     int32_t code = 0;
     if (probe::hooks::Fault("UnregisterClassW", &code))
@@ -560,11 +557,9 @@ BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
 HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
                             DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent,
                             HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
-    char tracedClass[256], tracedTitle[256];
     PROBE_TRACE("CreateWindowExW", "0x%x, %s, %s, 0x%x, %d, %d, %d, %d", dwExStyle,
-                text::TraceText(lpClassName, tracedClass, sizeof tracedClass),
-                text::TraceText(lpWindowName, tracedTitle, sizeof tracedTitle), dwStyle, X, Y,
-                nWidth, nHeight);
+                probe::hooks::TracedText(lpClassName), probe::hooks::TracedText(lpWindowName),
+                dwStyle, X, Y, nWidth, nHeight);
     int32_t code = 0;
     if (probe::hooks::Fault("CreateWindowExW", &code))
         return Fail<HWND>(code, nullptr);
@@ -703,9 +698,8 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
-    char traced[64];
     PROBE_TRACE("LoadIconW", "%p, %s", static_cast<void*>(hInstance),
-                text::TraceText(lpIconName, traced, sizeof traced));
+                probe::hooks::TracedText(lpIconName));
     int32_t code = 0;
     if (probe::hooks::Fault("LoadIconW", &code))
         return Fail(code, nullptr);
@@ -718,9 +712,8 @@ HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
 }
 
 HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
-    char traced[64];
     PROBE_TRACE("LoadCursorW", "%p, %s", static_cast<void*>(hInstance),
-                text::TraceText(lpCursorName, traced, sizeof traced));
+                probe::hooks::TracedText(lpCursorName));
     int32_t code = 0;
     if (probe::hooks::Fault("LoadCursorW", &code))
         return Fail(code, nullptr);

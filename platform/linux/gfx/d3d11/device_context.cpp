@@ -364,16 +364,6 @@ void DeviceContext::Swapped(const Texture2D& backBuffer) {
         discarded_ = &backBuffer;
 }
 
-void DeviceContext::ReadPicture(const Texture2D& backBuffer, unsigned char* rgba) {
-    const GLsizei width = GLsizei(backBuffer.desc().Width);
-    const GLsizei height = GLsizei(backBuffer.desc().Height);
-    if (PictureInWindow(backBuffer))
-        ReadWindowPicture(width, height, rgba);
-    else
-        glGetTextureImage(backBuffer.name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, width * height * 4,
-                          rgba);
-}
-
 void DeviceContext::ChooseTarget() {
     const Target target = WindowCanStandIn() ? Target::kWindow : Target::kViews;
     if (target == target_)

@@ -78,8 +78,6 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // After the window's buffers were swapped: the back buffer's picture is
     // discarded, as a present of a DISCARD swap chain leaves it.
     void Swapped(const Texture2D& backBuffer);
-    // The back buffer's picture wherever it is, as RGBA rows top first.
-    void ReadPicture(const Texture2D& backBuffer, unsigned char* rgba);
     // Drops what the context keeps for a texture that is going away.
     void ForgetTexture(const Texture2D& texture);
 

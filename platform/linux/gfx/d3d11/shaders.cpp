@@ -3,33 +3,10 @@
 #include "platform/linux/gfx/d3d11/device.h"
 
 #include <cstring>
-#include <string>
 
 namespace gfx {
 
 namespace {
-
-std::string& ShaderLog() {
-    static std::string log;
-    return log;
-}
-
-void KeepLog(GLuint object, bool program) {
-    GLint length = 0;
-    if (program)
-        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else
-        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
-    std::string& log = ShaderLog();
-    log.assign(size_t(length > 0 ? length : 0), '\0');
-    if (length > 0) {
-        if (program)
-            glGetProgramInfoLog(object, length, nullptr, &log[0]);
-        else
-            glGetShaderInfoLog(object, length, nullptr, &log[0]);
-        log.resize(log.size() - 1);
-    }
-}
 
 GLenum GlStage(shaderblob::Stage stage) {
     switch (stage) {
@@ -69,10 +46,6 @@ bool ReadsWindowY(const char* source, size_t size) {
 
 } // namespace
 
-const char* LastShaderLog() {
-    return ShaderLog().c_str();
-}
-
 HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage, bool build,
                      GLuint* program, bool* windowY) {
     size_t size = 0;
@@ -92,7 +65,7 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
-        KeepLog(shader, false);
+        probe::hooks::ShaderRefused(shader, false, nullptr);
         glDeleteShader(shader);
         return E_INVALIDARG;
     }
@@ -105,7 +78,7 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     GLint status = GL_FALSE;
     glGetProgramiv(linked, GL_LINK_STATUS, &status);
     if (status != GL_TRUE) {
-        KeepLog(linked, true);
+        probe::hooks::ShaderRefused(linked, true, nullptr);
         glDeleteProgram(linked);
         return E_INVALIDARG;
     }
@@ -120,7 +93,7 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
         glGetProgramResourceiv(linked, GL_UNIFORM_BLOCK, GLuint(block), 1, &property, 1, nullptr,
                                &binding);
         if (binding < 0 || GLuint(binding) >= kConstantBufferSlots) {
-            ShaderLog() = "constant buffer register out of range";
+            probe::hooks::ShaderRefused(0, false, "constant buffer register out of range");
             glDeleteProgram(linked);
             return E_INVALIDARG;
         }
@@ -145,8 +118,10 @@ template <> bool PixelShader::Answers(REFIID riid) const {
     return IsOneOf(riid, {&IID_ID3D11PixelShader, &IID_ID3D11DeviceChild, &IID_IUnknown});
 }
 
-template class Shader<ID3D11VertexShader, kVertexStage>;
-template class Shader<ID3D11GeometryShader, kGeometryStage>;
-template class Shader<ID3D11PixelShader, kPixelStage>;
+// Only the members defined here: the inline ones are made where they are
+// used (the window's row order matters to pixel shaders alone).
+template VertexShader::~Shader();
+template GeometryShader::~Shader();
+template PixelShader::~Shader();
 
 } // namespace gfx

@@ -52,8 +52,4 @@ using VertexShader = Shader<ID3D11VertexShader, kVertexStage>;
 using GeometryShader = Shader<ID3D11GeometryShader, kGeometryStage>;
 using PixelShader = Shader<ID3D11PixelShader, kPixelStage>;
 
-// The most recent compile or link log, for tests that need to see why a
-// shader was refused.
-const char* LastShaderLog();
-
 } // namespace gfx

@@ -2,8 +2,6 @@
 
 #include "platform/linux/gfx/gl/gl_state.h"
 
-#include <algorithm>
-
 namespace gfx {
 
 namespace {
@@ -33,16 +31,6 @@ void main() {
 )";
 
 } // namespace
-
-void ReadWindowPicture(GLsizei width, GLsizei height, unsigned char* rgba) {
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    // GL's rows run bottom first.
-    const size_t row = size_t(width) * 4;
-    for (GLsizei y = 0; y < height / 2; ++y) {
-        unsigned char* top = rgba + size_t(y) * row;
-        std::swap_ranges(top, top + row, rgba + size_t(height - 1 - y) * row);
-    }
-}
 
 void WindowPresenter::Create() {
     const GLuint vertex = glCreateShaderProgramv(GL_VERTEX_SHADER, 1, &kVertexSource);

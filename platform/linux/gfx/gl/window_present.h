@@ -20,10 +20,6 @@ namespace gfx {
 
 class GlState;
 
-// The window framebuffer's `width` x `height` pixels as RGBA, top row first.
-// The read binding is the window's framebuffer throughout.
-void ReadWindowPicture(GLsizei width, GLsizei height, unsigned char* rgba);
-
 class WindowPresenter {
   public:
     // Draws `texture` (`width` x `height`) over the whole window framebuffer
