@@ -22,7 +22,8 @@ import sys
 # room (a folder of the source tree, its files only, not its sub-folders):
 #   the rooms it stands on, and the libraries whose headers it may reach.
 # A room may include its own files and whatever the rooms it stands on may
-# include, so that the table lists each room's floor below it only.
+# include, so that the table lists each room's floor below it only; but it
+# may reach only the libraries of its own row.
 ROOMS = {
     # The program: procedural, platform names as the platform spells them.
     "math": ([], []),
@@ -41,12 +42,13 @@ ROOMS = {
     "platform/linux/d3dx11/shaderc": (["platform/linux/base"], ["glslang", "SPIRV-Cross"]),
     "platform/linux/d3dx11": (["platform/linux/d3dx11/shaderc"], ["xxHash"]),
     "platform/linux/gfx/gl": (["platform/linux/base"], ["epoxy"]),
-    "platform/linux/gfx/d3d11": (["platform/linux/gfx/gl", "platform/linux/win32"], ["SDL2"]),
-    "platform/linux/gfx/dxgi": (["platform/linux/gfx/d3d11"], ["SDL2"]),
-    "platform/linux/gfx": (["platform/linux/gfx/dxgi"], ["SDL2"]),
+    # Above the window part only its surface seam, which names no SDL.
+    "platform/linux/gfx/d3d11": (["platform/linux/gfx/gl", "platform/linux/win32"], ["epoxy"]),
+    "platform/linux/gfx/dxgi": (["platform/linux/gfx/d3d11"], ["epoxy"]),
+    "platform/linux/gfx": (["platform/linux/gfx/dxgi"], ["epoxy"]),
     "platform/linux": (["platform/linux/gfx", "platform/linux/d3dx11"], []),
     # Test controls: the top floor, linked by tests and benchmarks only.
-    "platform/linux/probe": (["platform/linux"], []),
+    "platform/linux/probe": (["platform/linux"], ["SDL2", "X11", "epoxy"]),
 }
 
 # Header folders of the libraries, and what their own headers bring in.
@@ -64,21 +66,25 @@ LIBRARY_BRINGS = {"SDL2": ["X11"], "epoxy": ["X11"]}
 UNCHECKED = ("tests/", "bench/")
 
 
-def closure(room, table, field):
-    """What a room may reach: its own, and recursively its floors'."""
-    seen, todo, reach = set(), [room], set()
+def closure(room, table):
+    """The rooms that a room may reach: its own, and recursively its floors'."""
+    seen, todo = set(), [room]
     while todo:
         r = todo.pop()
-        if r in seen:
-            continue
-        seen.add(r)
-        below, libraries = table[r]
-        reach.update([r] if field == "rooms" else libraries)
-        todo.extend(below)
-    if field == "libraries":
-        for library in list(reach):
-            reach.update(LIBRARY_BRINGS.get(library, []))
-    return reach
+        if r not in seen:
+            seen.add(r)
+            todo.extend(table[r][0])
+    return seen
+
+
+def libraries_of(room):
+    """The libraries a room may reach. Not taken from the floors below: a
+    room that includes a header of a lower one reaches that header's
+    libraries, and must be allowed them itself."""
+    allowed = set(ROOMS[room][1])
+    for library in list(allowed):
+        allowed.update(LIBRARY_BRINGS.get(library, []))
+    return allowed
 
 
 def table_errors(table):
@@ -90,7 +96,7 @@ def table_errors(table):
     # The rooms must form floors: no room may stand on itself through others.
     for room in table:
         for r in table[room][0]:
-            if r in table and room in closure(r, table, "rooms"):
+            if r in table and room in closure(r, table):
                 errors.append(f"rule table: {room} and {r} stand on each other")
     return errors
 
@@ -179,8 +185,8 @@ def allowed(room, path, root):
     target = room_of(path, root)
     if target == "":
         library = library_of(path)
-        return library is None or library in closure(room, ROOMS, "libraries")
-    return target is not None and target in closure(room, ROOMS, "rooms")
+        return library is None or library in libraries_of(room)
+    return target is not None and target in closure(room, ROOMS)
 
 
 def why(room, path, root):

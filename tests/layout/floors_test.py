@@ -34,6 +34,10 @@ CASES = {
     "SDL outside the window part fails": (
         {"platform/linux/gfx/gl/gl_state.cpp": ["<SDL2/SDL.h>"], "/usr/include/SDL2/SDL.h": []},
         "platform/linux/gfx/gl/gl_state.cpp", "platform/linux/gfx/gl/ may not reach SDL2"),
+    "SDL through a header of the window part fails above it": (
+        {"platform/linux/gfx/d3d11/device.cpp": ['"platform/linux/win32/records.h"'],
+         "platform/linux/win32/records.h": ["<SDL2/SDL.h>"], "/usr/include/SDL2/SDL.h": []},
+        "platform/linux/gfx/d3d11/device.cpp", "platform/linux/gfx/d3d11/ may not reach SDL2"),
     "SDL in the window part passes": (
         {"platform/linux/win32/windows.cpp": ["<SDL2/SDL.h>"], "/usr/include/SDL2/SDL.h": []},
         "platform/linux/win32/windows.cpp", None),

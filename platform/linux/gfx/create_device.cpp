@@ -37,19 +37,12 @@ bool IsSupportedLevel(D3D_FEATURE_LEVEL level, bool gl45Core) {
     return gl45Core && level != D3D_FEATURE_LEVEL_11_1;
 }
 
-SDL_GLContext CreateContext(SDL_Window* window, bool* robust) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+win32::GlContext CreateContext(win32::Surface* surface, bool* robust) {
     // Lose-context-on-reset robustness is what lets a GPU reset be seen as
     // the platform's hung or reset device.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    win32::GlContext context = win32::CreateGlContext(surface, true);
     if (context == nullptr)
-        context = SDL_GL_CreateContext(window);
+        context = win32::CreateGlContext(surface, false);
     *robust = false;
     if (context != nullptr) {
         GLint strategy = 0;
@@ -59,19 +52,14 @@ SDL_GLContext CreateContext(SDL_Window* window, bool* robust) {
     return context;
 }
 
-void DestroyContext(SDL_Window* window, SDL_GLContext context) {
-    SDL_GL_MakeCurrent(window, nullptr);
-    SDL_GL_DeleteContext(context);
-}
-
 // NOTE: a context made for a driver type that the renderer does not fit is
 // kept for the next call on the same window rather than destroyed: callers
 // fall back from HARDWARE to WARP on the same window at once (the program
 // does), and a GL context costs milliseconds to make. A call for another
 // window destroys it; SDL unbinds it if its window goes first.
 struct SpareContext {
-    uint32_t windowId = 0;
-    SDL_GLContext gl = nullptr;
+    uint32_t surface = 0; // its serial
+    win32::GlContext gl = nullptr;
     bool robust = false;
 };
 SpareContext spare;
@@ -79,28 +67,23 @@ SpareContext spare;
 // Called only after TakeContext in the same call, so no other is kept. It
 // stays current: making it current again on the same window costs
 // milliseconds.
-void KeepSpare(SDL_Window* window, SDL_GLContext context, bool robust) {
-    spare = SpareContext{SDL_GetWindowID(window), context, robust};
-}
-
-bool MakeCurrentOn(SDL_Window* window, SDL_GLContext context) {
-    if (SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == window)
-        return true;
-    return SDL_GL_MakeCurrent(window, context) == 0;
+void KeepSpare(win32::Surface* surface, win32::GlContext context, bool robust) {
+    spare = SpareContext{win32::SurfaceSerial(surface), context, robust};
 }
 
 // The kept context if it was made on this window, else a new one.
-SDL_GLContext TakeContext(SDL_Window* window, bool* robust) {
+win32::GlContext TakeContext(win32::Surface* surface, bool* robust) {
     const SpareContext kept = spare;
     spare = SpareContext{};
     if (kept.gl != nullptr) {
-        if (kept.windowId == SDL_GetWindowID(window) && MakeCurrentOn(window, kept.gl)) {
+        if (kept.surface == win32::SurfaceSerial(surface) &&
+            win32::MakeGlContextCurrent(surface, kept.gl)) {
             *robust = kept.robust;
             return kept.gl;
         }
-        SDL_GL_DeleteContext(kept.gl);
+        win32::DeleteGlContext(surface, kept.gl);
     }
-    return CreateContext(window, robust);
+    return CreateContext(surface, robust);
 }
 
 bool IsGl45Core() {
@@ -177,16 +160,16 @@ extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
     const D3D_FEATURE_LEVEL* levels = pFeatureLevels != nullptr ? pFeatureLevels : kDefaultLevels;
     const UINT levelCount = pFeatureLevels != nullptr ? FeatureLevels : UINT(6);
 
-    SDL_Window* window = win32::SdlWindowOf(pSwapChainDesc->OutputWindow);
+    win32::Surface* surface = win32::SurfaceOf(pSwapChainDesc->OutputWindow);
     bool robust = false;
-    SDL_GLContext gl = TakeContext(window, &robust);
+    win32::GlContext gl = TakeContext(surface, &robust);
     if (gl == nullptr)
         return E_FAIL;
     const char* renderer = probe::hooks::RendererName();
     if (renderer == nullptr)
         renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!DriverTypeFits(DriverType, gfx::TierOfRenderer(renderer))) {
-        KeepSpare(window, gl, robust);
+        KeepSpare(surface, gl, robust);
         return DXGI_ERROR_UNSUPPORTED;
     }
     const bool gl45Core = IsGl45Core();
@@ -196,17 +179,17 @@ extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
             level = levels[i];
     }
     if (level == 0) {
-        DestroyContext(window, gl);
+        win32::DeleteGlContext(surface, gl);
         return DXGI_ERROR_UNSUPPORTED;
     }
 
     // Presents never wait for the display unless asked to.
-    SDL_GL_SetSwapInterval(0);
+    win32::SetSwapInterval(0);
 
     gfx::Device* device = nullptr;
     gfx::SwapChain* swapChain = nullptr;
     hr = layer::NoThrow([&] {
-        device = new gfx::Device(window, gl, level, robust);
+        device = new gfx::Device(surface, gl, level, robust);
         if (ppSwapChain != nullptr)
             swapChain = new gfx::SwapChain(device, *pSwapChainDesc);
         return S_OK;
@@ -216,7 +199,7 @@ extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
         if (device != nullptr)
             device->Release();
         else
-            DestroyContext(window, gl);
+            win32::DeleteGlContext(surface, gl);
         return hr;
     }
     gfx::DeviceContext* context = device->immediate();

@@ -2,6 +2,7 @@
 #include "platform/linux/probe/probe_window.h"
 #include "platform/linux/win32/records.h"
 #include "platform/linux/win32/keys.h"
+#include "platform/linux/win32/sdl_window.h"
 #include "platform/linux/win32/surface.h"
 
 namespace {

@@ -143,6 +143,8 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
+        // Hidden or not: the graphics half reads the size from the record.
+        win32::detail::RefreshDrawableSize(*record);
         break;
     default:
         return;

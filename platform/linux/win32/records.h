@@ -7,10 +7,26 @@
 
 #include <SDL2/SDL.h>
 
+namespace win32 {
+
+// A window's drawable (surface.h). It outlives its window while the graphics
+// half holds it; a free one has no SDL window.
+struct Surface {
+    SDL_Window* sdl = nullptr;
+    int holds = 0;
+    bool orphaned = false; // its window is gone: the last release destroys it
+    int drawableWidth = 0; // as SDL last reported it
+    int drawableHeight = 0;
+};
+
+} // namespace win32
+
 namespace win32::detail {
 
 constexpr int kMaxClasses = 16;
 constexpr int kMaxWindows = 16;
+// Each window's, and as many more kept by devices after their windows went.
+constexpr int kMaxSurfaces = 2 * kMaxWindows;
 constexpr int kMaxClassName = 256; // Windows limits class names to 256 characters
 
 // Error codes that win32.h does not declare.
@@ -31,6 +47,7 @@ struct WindowRecord {
     int classIndex;
     WNDPROC proc;
     SDL_Window* sdl;
+    Surface* surface;
     uint32_t sdlId;
     bool visible;            // WS_VISIBLE: what ShowWindow last made of it
     bool mapped;             // on screen, as far as the driver has told
@@ -49,6 +66,15 @@ struct WindowRecord {
 
 extern ClassRecord classes[kMaxClasses];
 extern WindowRecord windows[kMaxWindows];
+extern Surface surfaces[kMaxSurfaces];
+
+// Takes a free surface for a new SDL window; null if all are taken.
+Surface* AdoptSurface(SDL_Window* sdl);
+// Destroys the surface of a window that is gone, or only hides it while the
+// graphics half still holds it.
+void DropSurface(Surface* surface);
+// Asks SDL for the drawable's size again, after it may have changed.
+void RefreshDrawableSize(const WindowRecord& record);
 
 // The record behind a live handle (one being destroyed included), or null.
 WindowRecord* WindowOf(HWND window);

@@ -1,16 +1,49 @@
-// What the graphics half of the layer needs from the windowing half: the SDL
-// window behind a handle, its visibility and size, full screen, synchronous
-// size messages and the Alt+Enter association. Internal to the layer.
+// What the graphics half needs of a window, and the only way it reaches SDL:
+// the window's surface (the drawable its GL context draws into), GL contexts
+// on it, the drawable's size, the swap, and the window's visibility, size,
+// full screen, synchronous size messages and the Alt+Enter association.
 #pragma once
 
 #include "platform/linux/include/win32.h"
 
-struct SDL_Window;
+#include <cstdint>
 
 namespace win32 {
 
-// The SDL window behind a live handle, or null for a null or dead handle.
-SDL_Window* SdlWindowOf(HWND window);
+// A window's drawable; opaque outside the windowing half.
+struct Surface;
+// A GL context made on a surface.
+using GlContext = void*;
+
+// The surface of a live window, or null for a null or dead handle.
+Surface* SurfaceOf(HWND window);
+
+// The graphics half holds the surface that its GL context lives on, for as
+// long as the context lives. A window destroyed meanwhile loses its handle at
+// once, as on Windows, but its surface is only hidden, and goes with the last
+// hold: the device's objects can still be released after it.
+void HoldSurface(Surface* surface);
+void ReleaseSurface(Surface* surface);
+// A number that tells surfaces apart, also after one went and another took
+// its place.
+uint32_t SurfaceSerial(const Surface* surface);
+
+// The drawable's size in pixels, as the window's last size event left it: a
+// read of the window's record, refreshed whenever SDL reports a new size, so a
+// resize between two frames is never missed.
+void GetDrawableSize(const Surface* surface, int* width, int* height);
+
+// A GL 4.5 core context on the surface, made current; with `robust`, one
+// that loses itself on a GPU reset. Null if the driver refuses.
+GlContext CreateGlContext(Surface* surface, bool robust);
+// Makes the context current on the surface; nothing if it is already.
+bool MakeGlContextCurrent(Surface* surface, GlContext context);
+// Deletes the context, leaving none current if it was.
+void DeleteGlContext(Surface* surface, GlContext context);
+// Presents the surface's back buffer; the interval is in frames, 0 for none.
+void SwapSurface(Surface* surface);
+// Not fatal if refused: some GLX servers have no swap control and never throttle.
+void SetSwapInterval(int interval);
 
 // The X connection was lost: the device behind any window is removed.
 bool IsDisplayLost();
@@ -39,13 +72,6 @@ bool IsFullscreen(HWND window);
 // those changes later as events, so the graphics half calls this right after
 // it changes the window.
 void SyncWindowSize(HWND window);
-
-// The graphics half holds the SDL window that its GL context lives on, for
-// as long as the context lives. A window destroyed meanwhile loses its handle
-// at once, as on Windows, but its SDL window is only hidden, and goes with
-// the last hold: the device's objects can still be released after it.
-void HoldSdlWindow(SDL_Window* window);
-void ReleaseSdlWindow(SDL_Window* window);
 
 // DXGI's window association: Alt+Enter on this window calls `toggle(user)`
 // from inside the message pump. A null toggle removes the association.

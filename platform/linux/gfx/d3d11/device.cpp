@@ -61,12 +61,12 @@ RendererTier TierOfRenderer(const char* renderer) {
     return RendererTier::kHardware;
 }
 
-Device::Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bool robust)
-    : window_(window), gl_(gl), featureLevel_(level), robust_(robust) {
+Device::Device(win32::Surface* surface, win32::GlContext gl, D3D_FEATURE_LEVEL level, bool robust)
+    : surface_(surface), gl_(gl), featureLevel_(level), robust_(robust) {
     probe::hooks::ObjectCreated();
     // The context needs its window until it is deleted, even if the program
     // destroys the window first.
-    win32::HoldSdlWindow(window_);
+    win32::HoldSurface(surface_);
     polygonOffsetClamp_ =
         epoxy_has_gl_extension("GL_ARB_polygon_offset_clamp") || epoxy_gl_version() >= 46;
     // Every draw reads nothing from vertex buffers (the program's vertex
@@ -83,10 +83,8 @@ Device::~Device() {
     probe::hooks::DeviceDestroyed(this);
     MakeCurrent();
     delete immediate_;
-    if (SDL_GL_GetCurrentContext() == gl_)
-        SDL_GL_MakeCurrent(window_, nullptr);
-    SDL_GL_DeleteContext(gl_);
-    win32::ReleaseSdlWindow(window_);
+    win32::DeleteGlContext(surface_, gl_);
+    win32::ReleaseSurface(surface_);
     probe::hooks::ObjectDestroyed();
 }
 

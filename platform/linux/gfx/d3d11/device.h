@@ -6,7 +6,8 @@
 #include "platform/linux/base/counted.h"
 #include "platform/linux/include/d3d11.h"
 
-#include <SDL2/SDL.h>
+#include "platform/linux/win32/surface.h"
+
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -26,7 +27,7 @@ RendererTier TierOfRenderer(const char* renderer);
 
 class Device final : public com::Counted<ID3D11Device> {
   public:
-    Device(SDL_Window* window, SDL_GLContext gl, D3D_FEATURE_LEVEL level, bool robust);
+    Device(win32::Surface* surface, win32::GlContext gl, D3D_FEATURE_LEVEL level, bool robust);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
 
@@ -62,10 +63,7 @@ class Device final : public com::Counted<ID3D11Device> {
     HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() override;
 
     // Makes the device's GL context current if it is not. Cheap when it is.
-    void MakeCurrent() {
-        if (SDL_GL_GetCurrentContext() != gl_)
-            SDL_GL_MakeCurrent(window_, gl_);
-    }
+    void MakeCurrent() { win32::MakeGlContextCurrent(surface_, gl_); }
 
     // S_OK while healthy, else why the device was lost. The first loss sticks.
     HRESULT removedReason() const { return removedReason_; }
@@ -75,7 +73,7 @@ class Device final : public com::Counted<ID3D11Device> {
     void PollReset();
 
     D3D_FEATURE_LEVEL featureLevel() const { return featureLevel_; }
-    SDL_Window* window() const { return window_; }
+    win32::Surface* surface() const { return surface_; }
     bool hasPolygonOffsetClamp() const { return polygonOffsetClamp_; }
 
     // The immediate context, which owns what GL has now; it lives as long
@@ -100,8 +98,8 @@ class Device final : public com::Counted<ID3D11Device> {
 
     DxgiFace dxgi_{this};
 
-    SDL_Window* const window_;
-    SDL_GLContext const gl_;
+    win32::Surface* const surface_;
+    win32::GlContext const gl_;
     const D3D_FEATURE_LEVEL featureLevel_;
     const bool robust_;
     bool polygonOffsetClamp_ = false;

@@ -5,8 +5,6 @@
 #include "platform/linux/gfx/d3d11/texture2d.h"
 #include "platform/linux/gfx/d3d11/views.h"
 
-#include <SDL2/SDL.h>
-
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -103,15 +101,12 @@ DeviceContext::DeviceContext(Device* device) : Child(device, OwnedByDevice{}) {
     // D3D's scissor rectangles are empty until set; with the scissor test on,
     // nothing is drawn.
     glScissor(0, 0, 0, 0);
-    int alpha = 0;
-    int depth = 0;
-    int stencil = 0;
-    SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha);
-    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
-    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
-    windowAlpha_ = alpha >= 8;
-    windowDepth24_ = depth >= 24;
-    windowStencil_ = stencil >= 8;
+    // What the window system gave, as the driver reports it.
+    const WindowFormat format = ReadWindowFormat();
+    windowAlpha_ = format.alphaBits >= 8;
+    windowDepth24_ = format.depthBits >= 24;
+    windowStencil_ = format.stencilBits >= 8;
+    windowHasDepthOrStencil_ = format.depthBits != 0 || format.stencilBits != 0;
 }
 
 DeviceContext::~DeviceContext() {
@@ -351,16 +346,25 @@ void DeviceContext::Flush() {
     drawable_ = bound_.vs != nullptr && target && bound_.viewportCount > 0;
 }
 
-void DeviceContext::PresentTexture(const Texture2D& backBuffer, GLint windowWidth,
-                                   GLint windowHeight) {
-    dirty_ |= presenter_.Draw(gl_, backBuffer.name(), GLint(backBuffer.desc().Width),
-                              GLint(backBuffer.desc().Height), windowWidth, windowHeight);
-}
-
-void DeviceContext::Swapped(const Texture2D& backBuffer) {
+void DeviceContext::Present(const Texture2D& backBuffer, win32::Surface* surface,
+                            SwapChain* swapChain) {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    win32::GetDrawableSize(surface, &windowWidth, &windowHeight);
+    // Drawn straight into the window, the picture is there already; else a
+    // buffer of another size than the window is stretched, as the
+    // platform's blit model does.
+    if (!PictureInWindow(backBuffer))
+        dirty_ |= presenter_.Draw(gl_, backBuffer.name(), GLint(backBuffer.desc().Width),
+                                  GLint(backBuffer.desc().Height), windowWidth, windowHeight,
+                                  windowHasDepthOrStencil_);
+    // Before the swap, which leaves the window's buffer undefined.
+    probe::hooks::DrawnToWindow(windowWidth, windowHeight);
+    probe::hooks::Presented(swapChain);
+    win32::SwapSurface(surface);
     // Wherever the picture was, it is gone; the window goes on standing in
     // for the buffer if it did, so the next frame finds nothing to change.
-    if (backBuffer.window() != nullptr)
+    if (backBuffer.surface() != nullptr)
         discarded_ = &backBuffer;
 }
 
@@ -375,12 +379,12 @@ void DeviceContext::ChooseTarget() {
 }
 
 bool DeviceContext::FitsWindow(const Texture2D& texture) {
-    SDL_Window* window = texture.window();
-    if (window == nullptr)
+    win32::Surface* surface = texture.surface();
+    if (surface == nullptr)
         return false;
     int width = 0;
     int height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
+    win32::GetDrawableSize(surface, &width, &height);
     if (width != windowWidth_ || height != windowHeight_) {
         windowWidth_ = width;
         windowHeight_ = height;

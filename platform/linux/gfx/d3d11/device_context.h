@@ -11,6 +11,7 @@
 
 #include "platform/linux/gfx/gl/gl_state.h"
 #include "platform/linux/gfx/d3d11/object.h"
+#include "platform/linux/win32/surface.h"
 #include "platform/linux/gfx/d3d11/shaders.h"
 #include "platform/linux/gfx/d3d11/states.h"
 #include "platform/linux/gfx/gl/window_present.h"
@@ -20,6 +21,7 @@
 namespace gfx {
 
 class Buffer;
+class SwapChain;
 class RenderTargetView;
 class DepthStencilView;
 class Texture2D;
@@ -72,12 +74,11 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // The present's side. Whether the back buffer's picture is in the
     // window's framebuffer already, drawn there directly.
     bool PictureInWindow(const Texture2D& backBuffer) const { return windowColor_ == &backBuffer; }
-    // Draws the back buffer over the whole window framebuffer (see
-    // WindowPresenter). Needs the GL context current.
-    void PresentTexture(const Texture2D& backBuffer, GLint windowWidth, GLint windowHeight);
-    // After the window's buffers were swapped: the back buffer's picture is
-    // discarded, as a present of a DISCARD swap chain leaves it.
-    void Swapped(const Texture2D& backBuffer);
+    // Puts the back buffer's picture in the surface's window if it is not
+    // there (see WindowPresenter), swaps the window's buffers, and discards
+    // the back buffer's picture, as a present of a DISCARD swap chain leaves
+    // it. Needs the GL context current.
+    void Present(const Texture2D& backBuffer, win32::Surface* surface, SwapChain* swapChain);
     // Drops what the context keeps for a texture that is going away.
     void ForgetTexture(const Texture2D& texture);
 
@@ -210,6 +211,7 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     bool windowAlpha_ = false;   // the window keeps alpha
     bool windowDepth24_ = false; // the window has a depth buffer of 24 bits or more
     bool windowStencil_ = false; // and a stencil buffer
+    bool windowHasDepthOrStencil_ = true;
     // What the window holds in place of a texture, if anything; not counted
     // (ForgetTexture clears them).
     Texture2D* windowColor_ = nullptr;

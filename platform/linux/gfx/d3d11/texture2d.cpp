@@ -108,9 +108,9 @@ Texture2D* Texture2D::Create(Device* device, const D3D11_TEXTURE2D_DESC& desc,
 }
 
 Texture2D* Texture2D::CreateBackBuffer(Device* device, com::RefCount* owner,
-                                       const D3D11_TEXTURE2D_DESC& desc, SDL_Window* window) {
+                                       const D3D11_TEXTURE2D_DESC& desc, win32::Surface* surface) {
     Texture2D* texture = new Texture2D(device, desc, owner, 0);
-    texture->window_ = window;
+    texture->surface_ = surface;
     return texture;
 }
 

@@ -4,10 +4,9 @@
 #pragma once
 
 #include "platform/linux/gfx/d3d11/object.h"
+#include "platform/linux/win32/surface.h"
 
 #include <epoxy/gl.h>
-
-struct SDL_Window;
 
 namespace gfx {
 
@@ -35,7 +34,7 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     // `window`, if given, may hold the buffer's picture instead of the
     // texture while their sizes agree: a buffer discarded at every present.
     static Texture2D* CreateBackBuffer(Device* device, com::RefCount* owner,
-                                       const D3D11_TEXTURE2D_DESC& desc, SDL_Window* window);
+                                       const D3D11_TEXTURE2D_DESC& desc, win32::Surface* surface);
     // Gives a back buffer new storage of a new size or format (ResizeBuffers).
     void ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc);
     // Deletes a back buffer that nothing references any more.
@@ -46,7 +45,7 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     const D3D11_TEXTURE2D_DESC& desc() const { return desc_; }
     const FormatInfo& format() const { return *format_; }
     GLuint name() const { return name_; }
-    SDL_Window* window() const { return window_; }
+    win32::Surface* surface() const { return surface_; }
     // Whether the texture's own storage may hold texels that matter: set
     // once anything was drawn into it or copied to it.
     bool written() const { return written_; }
@@ -69,7 +68,7 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     D3D11_TEXTURE2D_DESC desc_;
     const FormatInfo* format_;
     com::RefCount* const owner_;
-    SDL_Window* window_ = nullptr;
+    win32::Surface* surface_ = nullptr;
     GLuint name_ = 0;
     bool written_ = false;
     bool storageMade_ = false;

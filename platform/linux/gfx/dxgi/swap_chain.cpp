@@ -63,7 +63,7 @@ D3D11_TEXTURE2D_DESC BackBufferDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
 // answer to any fault in a description is DXGI_ERROR_INVALID_CALL.
 bool IsValidSwapChainDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
     const DXGI_MODE_DESC& mode = desc.BufferDesc;
-    if (win32::SdlWindowOf(desc.OutputWindow) == nullptr)
+    if (win32::SurfaceOf(desc.OutputWindow) == nullptr)
         return false;
     if (mode.Width > kMaxSize || mode.Height > kMaxSize)
         return false;
@@ -121,10 +121,10 @@ SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
     ResolveSize(desc_.OutputWindow, &desc_.BufferDesc.Width, &desc_.BufferDesc.Height);
     // The window may hold a buffer's picture only while nothing needs it
     // after the present.
-    SDL_Window* window = Raw(desc_.SwapEffect) == DXGI_SWAP_EFFECT_DISCARD
-                             ? win32::SdlWindowOf(desc_.OutputWindow)
-                             : nullptr;
-    backBuffer_ = Texture2D::CreateBackBuffer(device, this, BackBufferDesc(desc_), window);
+    win32::Surface* surface = Raw(desc_.SwapEffect) == DXGI_SWAP_EFFECT_DISCARD
+                                  ? win32::SurfaceOf(desc_.OutputWindow)
+                                  : nullptr;
+    backBuffer_ = Texture2D::CreateBackBuffer(device, this, BackBufferDesc(desc_), surface);
     // DXGI's window association: Alt+Enter toggles full screen.
     win32::SetAltEnterHandler(desc_.OutputWindow, &SwapChain::ToggleFullscreen, this);
     ReportBackBuffer();
@@ -176,30 +176,17 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     // A test present presents nothing and answers what a real one would.
     if ((Flags & DXGI_PRESENT_TEST) != 0)
         return S_OK;
-    SDL_Window* window = win32::SdlWindowOf(desc_.OutputWindow);
-    if (window == nullptr)
+    win32::Surface* surface = win32::SurfaceOf(desc_.OutputWindow);
+    if (surface == nullptr)
         return DXGI_ERROR_INVALID_CALL;
 
     device->MakeCurrent();
     if (swapInterval_ != int(SyncInterval)) {
         // Not fatal: some GLX servers have no swap control and never throttle.
-        SDL_GL_SetSwapInterval(int(SyncInterval));
+        win32::SetSwapInterval(int(SyncInterval));
         swapInterval_ = int(SyncInterval);
     }
-    int windowWidth = 0;
-    int windowHeight = 0;
-    SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
-    // Drawn straight into the window, the picture is there already; else a
-    // buffer of another size than the window is stretched, as the
-    // platform's blit model does.
-    DeviceContext* context = device->immediate();
-    if (!context->PictureInWindow(*backBuffer_))
-        context->PresentTexture(*backBuffer_, windowWidth, windowHeight);
-    // Before the swap, which leaves the window's buffer undefined.
-    probe::hooks::DrawnToWindow(windowWidth, windowHeight);
-    probe::hooks::Presented(this);
-    SDL_GL_SwapWindow(window);
-    context->Swapped(*backBuffer_);
+    device->immediate()->Present(*backBuffer_, surface, this);
     return S_OK;
 }
 
@@ -242,7 +229,7 @@ HRESULT SwapChain::SetFullscreenState(BOOL Fullscreen, IDXGIOutput* pTarget) {
         return S_OK;
     // A destroyed window cannot go full screen (one that was full screen is
     // windowed again, which the check above answers).
-    if (win32::SdlWindowOf(hwnd) == nullptr)
+    if (win32::SurfaceOf(hwnd) == nullptr)
         return DXGI_ERROR_NOT_CURRENTLY_AVAILABLE;
     if (want) {
         if (!win32::EnterFullscreen(hwnd))

@@ -44,13 +44,22 @@ void WindowPresenter::Create() {
     glCreateSamplers(1, &sampler_);
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    GLint depthBits = 0;
-    GLint stencilBits = 0;
+}
+
+WindowFormat ReadWindowFormat() {
+    WindowFormat format;
+    // A double-buffered window draws into its back buffer, a single-buffered
+    // one (a pbuffer, say) into its front.
+    GLint doubleBuffered = GL_FALSE;
+    glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+    const GLenum color = doubleBuffered ? GL_BACK_LEFT : GL_FRONT_LEFT;
+    glGetNamedFramebufferAttachmentParameteriv(0, color, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE,
+                                               &format.alphaBits);
     glGetNamedFramebufferAttachmentParameteriv(0, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
-                                               &depthBits);
+                                               &format.depthBits);
     glGetNamedFramebufferAttachmentParameteriv(
-        0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencilBits);
-    windowHasDepthOrStencil_ = depthBits != 0 || stencilBits != 0;
+        0, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &format.stencilBits);
+    return format;
 }
 
 void WindowPresenter::SetFilter(GLint width, GLint height, GLint windowWidth, GLint windowHeight) {
@@ -65,11 +74,12 @@ void WindowPresenter::SetFilter(GLint width, GLint height, GLint windowWidth, GL
 }
 
 unsigned WindowPresenter::Draw(GlState& gl, GLuint texture, GLint width, GLint height,
-                               GLint windowWidth, GLint windowHeight) {
+                               GLint windowWidth, GLint windowHeight,
+                               bool windowHasDepthOrStencil) {
     if (pipeline_ == 0)
         Create();
     SetFilter(width, height, windowWidth, windowHeight);
-    const unsigned changed = gl.PreparePresent(windowHasDepthOrStencil_);
+    const unsigned changed = gl.PreparePresent(windowHasDepthOrStencil);
     gl.BindDrawFramebuffer(0);
     gl.BindPipeline(pipeline_);
     gl.BindPresentTexture(texture, sampler_);

@@ -20,6 +20,16 @@ namespace gfx {
 
 class GlState;
 
+// The window framebuffer's bits per pixel, as the driver reports them: the
+// window system picks the format when the window is made.
+struct WindowFormat {
+    GLint alphaBits = 0;
+    GLint depthBits = 0;
+    GLint stencilBits = 0;
+};
+// Needs the GL context current.
+WindowFormat ReadWindowFormat();
+
 class WindowPresenter {
   public:
     // Draws `texture` (`width` x `height`) over the whole window framebuffer
@@ -27,8 +37,11 @@ class WindowPresenter {
     // with linear filtering if the sizes differ, with the device's empty
     // vertex array. Changes GL only through `gl`, and answers the groups of
     // the context's state that it changed. Needs the GL context current.
+    // Without depth and stencil buffers in the window
+    // (`windowHasDepthOrStencil` false) GL's depth and stencil tests pass,
+    // so the present need not switch them off.
     unsigned Draw(GlState& gl, GLuint texture, GLint width, GLint height, GLint windowWidth,
-                  GLint windowHeight);
+                  GLint windowHeight, bool windowHasDepthOrStencil);
 
   private:
     void Create();
@@ -37,9 +50,6 @@ class WindowPresenter {
     // Made at the first present; the GL context's deletion frees them.
     GLuint pipeline_ = 0;
     GLuint sampler_ = 0;
-    // Without depth and stencil buffers GL's depth and stencil tests pass, so
-    // the present need not switch them off.
-    bool windowHasDepthOrStencil_ = true;
     GLint filter_ = 0; // the sampler's filter; 0 until the first present sets it
 };
 
