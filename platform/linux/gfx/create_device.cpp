@@ -76,8 +76,10 @@ win32::GlContext TakeContext(win32::Surface* surface, bool* robust) {
     const SpareContext kept = spare;
     spare = SpareContext{};
     if (kept.gl != nullptr) {
+        // It stayed current: making it current again costs milliseconds.
         if (kept.surface == win32::SurfaceSerial(surface) &&
-            win32::MakeGlContextCurrent(surface, kept.gl)) {
+            (win32::CurrentGlContext() == kept.gl ||
+             win32::MakeGlContextCurrent(surface, kept.gl))) {
             *robust = kept.robust;
             return kept.gl;
         }

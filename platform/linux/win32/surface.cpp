@@ -29,13 +29,13 @@ GlContext CreateGlContext(Surface* surface, bool robust) {
 }
 
 bool MakeGlContextCurrent(Surface* surface, GlContext context) {
-    if (SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == surface->sdl)
-        return true;
     return SDL_GL_MakeCurrent(surface->sdl, context) == 0;
 }
 
+GlContext (*const CurrentGlContext)() = SDL_GL_GetCurrentContext;
+
 void DeleteGlContext(Surface* surface, GlContext context) {
-    if (SDL_GL_GetCurrentContext() == context)
+    if (CurrentGlContext() == context)
         SDL_GL_MakeCurrent(surface->sdl, nullptr);
     SDL_GL_DeleteContext(context);
 }

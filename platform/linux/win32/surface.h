@@ -36,8 +36,13 @@ void GetDrawableSize(const Surface* surface, int* width, int* height);
 // A GL 4.5 core context on the surface, made current; with `robust`, one
 // that loses itself on a GPU reset. Null if the driver refuses.
 GlContext CreateGlContext(Surface* surface, bool robust);
-// Makes the context current on the surface; nothing if it is already.
+// Makes the context current on the surface. Contexts are only ever made
+// current on their own surface.
 bool MakeGlContextCurrent(Surface* surface, GlContext context);
+// The context current on this thread, or null. NOTE: SDL's own function,
+// called through a pointer: every layer call checks it, and a function of
+// ours around it would double what it costs.
+extern GlContext (*const CurrentGlContext)();
 // Deletes the context, leaving none current if it was.
 void DeleteGlContext(Surface* surface, GlContext context);
 // Presents the surface's back buffer; the interval is in frames, 0 for none.

@@ -63,7 +63,10 @@ class Device final : public com::Counted<ID3D11Device> {
     HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() override;
 
     // Makes the device's GL context current if it is not. Cheap when it is.
-    void MakeCurrent() { win32::MakeGlContextCurrent(surface_, gl_); }
+    void MakeCurrent() {
+        if (win32::CurrentGlContext() != gl_)
+            win32::MakeGlContextCurrent(surface_, gl_);
+    }
 
     // S_OK while healthy, else why the device was lost. The first loss sticks.
     HRESULT removedReason() const { return removedReason_; }
