@@ -62,7 +62,7 @@ RendererTier TierOfRenderer(const char* renderer) {
 }
 
 Device::Device(win32::Surface* surface, win32::GlContext gl, D3D_FEATURE_LEVEL level, bool robust)
-    : surface_(surface), gl_(gl), featureLevel_(level), robust_(robust) {
+    : surface_(surface), glContext_(gl), featureLevel_(level), robust_(robust) {
     probe::hooks::ObjectCreated();
     // The context needs its window until it is deleted, even if the program
     // destroys the window first.
@@ -83,7 +83,7 @@ Device::~Device() {
     probe::hooks::DeviceDestroyed(this);
     MakeCurrent();
     delete immediate_;
-    win32::DeleteGlContext(surface_, gl_);
+    win32::DeleteGlContext(surface_, glContext_);
     win32::ReleaseSurface(surface_);
     probe::hooks::ObjectDestroyed();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/linux/base/counted.h"
+#include "platform/linux/gfx/gl/gl_state.h"
 #include "platform/linux/include/d3d11.h"
 
 #include "platform/linux/win32/surface.h"
@@ -64,8 +65,8 @@ class Device final : public com::Counted<ID3D11Device> {
 
     // Makes the device's GL context current if it is not. Cheap when it is.
     void MakeCurrent() {
-        if (win32::CurrentGlContext() != gl_)
-            win32::MakeGlContextCurrent(surface_, gl_);
+        if (win32::CurrentGlContext() != glContext_)
+            win32::MakeGlContextCurrent(surface_, glContext_);
     }
 
     // S_OK while healthy, else why the device was lost. The first loss sticks.
@@ -79,9 +80,10 @@ class Device final : public com::Counted<ID3D11Device> {
     win32::Surface* surface() const { return surface_; }
     bool hasPolygonOffsetClamp() const { return polygonOffsetClamp_; }
 
-    // The immediate context, which owns what GL has now; it lives as long
-    // as the device.
+    // The immediate context; it lives as long as the device.
     DeviceContext* immediate() const { return immediate_; }
+    // The one record of what the device's GL context has.
+    GlState& gl() { return gl_; }
 
   private:
     // The device's DXGI face (on the platform, IDXGIDevice, of which only its
@@ -102,11 +104,12 @@ class Device final : public com::Counted<ID3D11Device> {
     DxgiFace dxgi_{this};
 
     win32::Surface* const surface_;
-    win32::GlContext const gl_;
+    win32::GlContext const glContext_;
     const D3D_FEATURE_LEVEL featureLevel_;
     const bool robust_;
     bool polygonOffsetClamp_ = false;
     HRESULT removedReason_ = S_OK;
+    GlState gl_;
     DeviceContext* immediate_ = nullptr; // owned
 };
 

@@ -81,7 +81,8 @@ float ClampDepth(float depth) {
 
 } // namespace
 
-DeviceContext::DeviceContext(Device* device) : Child(device, OwnedByDevice{}) {
+DeviceContext::DeviceContext(Device* device)
+    : Child(device, OwnedByDevice{}), gl_(device->gl()), applied_(gl_.applied) {
     gl_.Reset();
     // Reads of the window (the probe's, and moving a picture back into its
     // texture) must see what draws there wrote: EGL's pbuffers start out
@@ -98,9 +99,6 @@ DeviceContext::DeviceContext(Device* device) : Child(device, OwnedByDevice{}) {
     // framebuffer bound to nothing keeps its old size under X, and the present
     // then fills only a corner of the window.
     gl_.BindDrawFramebuffer(framebuffer_);
-    // D3D's scissor rectangles are empty until set; with the scissor test on,
-    // nothing is drawn.
-    glScissor(0, 0, 0, 0);
     // What the window system gave, as the driver reports it.
     const WindowFormat format = ReadWindowFormat();
     windowAlpha_ = format.alphaBits >= 8;
@@ -511,11 +509,11 @@ void DeviceContext::FlushConstantBuffers() {
         for (UINT slot = 0; slot < kConstantBufferSlots; ++slot) {
             const Buffer* buffer = bound_.constantBuffers[stage][slot];
             const uint64_t serial = SerialOf(buffer);
-            if (applied_.constantBuffers[stage][slot] == serial)
+            if (applied_.uniformBuffers[stage][slot] == serial)
                 continue;
             glBindBufferBase(GL_UNIFORM_BUFFER, UniformBinding(StageIndex(stage), slot),
                              buffer != nullptr ? buffer->name() : 0);
-            applied_.constantBuffers[stage][slot] = serial;
+            applied_.uniformBuffers[stage][slot] = serial;
         }
     }
 }
@@ -552,22 +550,13 @@ void DeviceContext::FlushRasterizer() {
     if (applied_.rasterizer != serial) {
         applied_.rasterizer = serial;
         glCullFace(r.cullFace);
-        if (r.offset) {
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glEnable(GL_POLYGON_OFFSET_LINE);
-            if (device_->hasPolygonOffsetClamp())
-                glPolygonOffsetClamp(r.offsetFactor, r.offsetUnits, r.offsetClamp);
-            else
-                glPolygonOffset(r.offsetFactor, r.offsetUnits);
-        } else {
-            glDisable(GL_POLYGON_OFFSET_FILL);
-            glDisable(GL_POLYGON_OFFSET_LINE);
-        }
-        if (r.depthClamp)
-            glEnable(GL_DEPTH_CLAMP);
-        else
-            glDisable(GL_DEPTH_CLAMP);
+        if (r.offset && device_->hasPolygonOffsetClamp())
+            glPolygonOffsetClamp(r.offsetFactor, r.offsetUnits, r.offsetClamp);
+        else if (r.offset)
+            glPolygonOffset(r.offsetFactor, r.offsetUnits);
     }
+    gl_.SetPolygonOffset(r.offset);
+    gl_.SetDepthClamp(r.depthClamp);
     // Either origin keeps D3D's winding: GL reverses it with the upper-left one.
     gl_.SetClipOrigin(target_ == Target::kWindow ? GL_LOWER_LEFT : GL_UPPER_LEFT);
     gl_.SetFrontFace(r.frontFace);
@@ -607,16 +596,10 @@ void DeviceContext::FlushDepthStencil() {
     const GlDepthStencil& d = state != nullptr ? state->gl() : DefaultDepthStencil();
     const uint64_t serial = SerialOf(state);
     if (applied_.depthStencil != serial || applied_.stencilRef != bound_.stencilRef) {
-        const bool changed = applied_.depthStencil != serial;
         applied_.depthStencil = serial;
         applied_.stencilRef = bound_.stencilRef;
-        if (changed) {
-            glDepthFunc(d.depthFunc);
-            glStencilOpSeparate(GL_FRONT, d.front.fail, d.front.depthFail, d.front.pass);
-            glStencilOpSeparate(GL_BACK, d.back.fail, d.back.depthFail, d.back.pass);
-        }
-        glStencilFuncSeparate(GL_FRONT, d.front.func, GLint(bound_.stencilRef), d.readMask);
-        glStencilFuncSeparate(GL_BACK, d.back.func, GLint(bound_.stencilRef), d.readMask);
+        gl_.SetDepthFunc(d.depthFunc);
+        gl_.SetStencilFaces(d.front, d.back, GLint(bound_.stencilRef), d.readMask);
     }
     // The window's depth and stencil buffers are always there: without a
     // view of their own, as GL does without an attachment, nothing is tested.

@@ -20,6 +20,10 @@
 
 namespace gfx {
 
+static_assert(kStageCount == GlState::kStages &&
+                  kConstantBufferSlots == GlState::kUniformBufferSlots,
+              "the GL record keeps every stage's every slot");
+
 class Buffer;
 class SwapChain;
 class RenderTargetView;
@@ -178,30 +182,15 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
         DepthStencilView* depth = nullptr;
     } bound_;
 
-    // What GL has, by serial number (0 = nothing or the default state).
-    struct Applied {
-        uint64_t programs[kStageCount] = {};
-        uint64_t constantBuffers[kStageCount][kConstantBufferSlots] = {};
-        uint64_t rasterizer = ~0ull; // nothing applied yet, not even the default
-        uint64_t blend = ~0ull;
-        uint64_t depthStencil = ~0ull;
-        UINT stencilRef = 0;
-        uint64_t targets[kMaxTargets] = {};
-        uint64_t depth = 0;
-        uint64_t depthTexture = 0; // the serial of the attached view's texture, and its level
-        GLint depthLevel = 0;
-        GLenum depthAttachment = GL_NONE;
-        UINT drawBufferCount = 0;
-    } applied_;
-
     unsigned dirty_ = GlState::kAllGroups; // the groups to flush before the next draw
     bool drawable_ = false;                // a vertex shader and a target are bound
     GLuint pipeline_ = 0;
     GLuint framebuffer_ = 0;
     GLuint asideFramebuffer_ = 0; // made when a waiting clear first runs aside
     WaitingClear waitingClears_[kMaxWaitingClears];
-    unsigned nextAside_ = 0; // the entry to free when all are taken
-    GlState gl_;
+    unsigned nextAside_ = 0;    // the entry to free when all are taken
+    GlState& gl_;               // the device's
+    GlState::Applied& applied_; // its record of the context's objects
     WindowPresenter presenter_;
 
     enum class Target { kViews, kWindow };

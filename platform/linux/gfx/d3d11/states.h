@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/linux/gfx/d3d11/object.h"
+#include "platform/linux/gfx/gl/gl_state.h"
 
 #include <epoxy/gl.h>
 
@@ -31,10 +32,6 @@ struct GlRasterizer {
     float offsetUnits, offsetFactor, offsetClamp;
     bool depthClamp;
     bool scissor;
-};
-
-struct GlStencilFace {
-    GLenum func, fail, depthFail, pass;
 };
 
 struct GlDepthStencil {

@@ -8,7 +8,6 @@ namespace gfx {
 namespace {
 
 // The texture unit for making a back buffer's storage; nothing samples it.
-constexpr GLenum kScratchTextureUnit = 7;
 
 // D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION at feature level 11_0.
 constexpr UINT kMaxTextureSize = 16384;
@@ -140,14 +139,10 @@ void Texture2D::MakeStorage() {
 // RGBA); what GL reads and writes through it is the same either way.
 void Texture2D::AllocateBackBufferStorage() {
     // Unsized storage has no DSA call. NOTE: bound on a unit that nothing
-    // else uses, so that the present's binding on unit 0, which the
-    // context's record of GL state knows, stays as it is.
-    glActiveTexture(GL_TEXTURE0 + kScratchTextureUnit);
-    glBindTexture(GL_TEXTURE_2D, name_);
+    // else uses, so that the present's binding on unit 0 stays as it is.
+    device_->gl().BindScratchTexture(name_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(desc_.Width), GLsizei(desc_.Height), 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
     glTextureParameteri(name_, GL_TEXTURE_MAX_LEVEL, 0); // complete with one level
 }
 

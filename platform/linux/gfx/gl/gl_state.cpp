@@ -19,6 +19,10 @@ void WriteCapability(GLenum capability, bool on) {
         glDisable(capability);
 }
 
+bool operator!=(const GlStencilFace& a, const GlStencilFace& b) {
+    return a.func != b.func || a.fail != b.fail || a.depthFail != b.depthFail || a.pass != b.pass;
+}
+
 void SetCapability(bool& cached, GLenum capability, bool on) {
     if (Replace(cached, on))
         WriteCapability(capability, on);
@@ -39,6 +43,9 @@ void GlState::Reset() {
     WriteCapability(GL_SCISSOR_TEST, scissor_);
     WriteCapability(GL_CULL_FACE, cull_);
     glPolygonMode(GL_FRONT_AND_BACK, polygonMode_);
+    WriteCapability(GL_POLYGON_OFFSET_FILL, polygonOffset_);
+    WriteCapability(GL_POLYGON_OFFSET_LINE, polygonOffset_);
+    WriteCapability(GL_DEPTH_CLAMP, depthClamp_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
     for (GLuint i = 0; i < kMaxTargets; ++i) {
         glDisablei(GL_BLEND, i);
@@ -47,10 +54,22 @@ void GlState::Reset() {
     WriteCapability(GL_SAMPLE_ALPHA_TO_COVERAGE, alphaToCoverage_);
     WriteCapability(GL_DEPTH_TEST, depthTest_);
     glDepthMask(GL_TRUE);
+    glDepthFunc(depthFunc_);
     WriteCapability(GL_STENCIL_TEST, stencilTest_);
     glStencilMask(stencilWriteFront_);
+    glStencilOpSeparate(GL_FRONT, stencilFront_.fail, stencilFront_.depthFail, stencilFront_.pass);
+    glStencilOpSeparate(GL_BACK, stencilBack_.fail, stencilBack_.depthFail, stencilBack_.pass);
+    glStencilFuncSeparate(GL_FRONT, stencilFront_.func, stencilRef_, stencilReadMask_);
+    glStencilFuncSeparate(GL_BACK, stencilBack_.func, stencilRef_, stencilReadMask_);
     glBindTextureUnit(0, presentTexture_);
     glBindSampler(0, presentSampler_);
+    // NOTE: the active unit stays the scratch unit for good; every other
+    // binding names its unit.
+    glActiveTexture(GL_TEXTURE0 + kScratchTextureUnit);
+    glBindTexture(GL_TEXTURE_2D, scratchTexture_);
+    // D3D's scissor rectangles are empty until set; with the scissor test on,
+    // nothing is drawn. Nothing here sets them.
+    glScissor(0, 0, 0, 0);
 }
 
 void GlState::BindPipeline(GLuint pipeline) {
@@ -79,6 +98,17 @@ void GlState::SetCull(bool on) {
 void GlState::SetPolygonMode(GLenum mode) {
     if (Replace(polygonMode_, mode))
         glPolygonMode(GL_FRONT_AND_BACK, mode);
+}
+
+void GlState::SetPolygonOffset(bool on) {
+    if (!Replace(polygonOffset_, on))
+        return;
+    WriteCapability(GL_POLYGON_OFFSET_FILL, on);
+    WriteCapability(GL_POLYGON_OFFSET_LINE, on);
+}
+
+void GlState::SetDepthClamp(bool on) {
+    SetCapability(depthClamp_, GL_DEPTH_CLAMP, on);
 }
 
 void GlState::BindDrawFramebuffer(GLuint framebuffer) {
@@ -115,6 +145,11 @@ void GlState::SetDepthMask(bool on) {
         glDepthMask(on ? GL_TRUE : GL_FALSE);
 }
 
+void GlState::SetDepthFunc(GLenum func) {
+    if (Replace(depthFunc_, func))
+        glDepthFunc(func);
+}
+
 void GlState::SetStencilTest(bool on) {
     SetCapability(stencilTest_, GL_STENCIL_TEST, on);
 }
@@ -126,16 +161,45 @@ void GlState::SetStencilWriteMasks(GLuint front, GLuint back) {
         glStencilMaskSeparate(GL_BACK, back);
 }
 
-void GlState::BindPresentTexture(GLuint texture, GLuint sampler) {
+void GlState::SetStencilFaces(const GlStencilFace& front, const GlStencilFace& back, GLint ref,
+                              GLuint readMask) {
+    const bool functions = front.func != stencilFront_.func || back.func != stencilBack_.func ||
+                           ref != stencilRef_ || readMask != stencilReadMask_;
+    if (front != stencilFront_)
+        glStencilOpSeparate(GL_FRONT, front.fail, front.depthFail, front.pass);
+    if (back != stencilBack_)
+        glStencilOpSeparate(GL_BACK, back.fail, back.depthFail, back.pass);
+    if (functions) {
+        glStencilFuncSeparate(GL_FRONT, front.func, ref, readMask);
+        glStencilFuncSeparate(GL_BACK, back.func, ref, readMask);
+    }
+    stencilFront_ = front;
+    stencilBack_ = back;
+    stencilRef_ = ref;
+    stencilReadMask_ = readMask;
+}
+
+void GlState::BindPresentTexture(GLuint texture, GLuint sampler, GLint filter) {
     if (Replace(presentTexture_, texture))
         glBindTextureUnit(0, texture);
     if (Replace(presentSampler_, sampler))
         glBindSampler(0, sampler);
+    if (Replace(presentFilter_, filter)) {
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+    }
+}
+
+void GlState::BindScratchTexture(GLuint texture) {
+    if (Replace(scratchTexture_, texture))
+        glBindTexture(GL_TEXTURE_2D, texture);
 }
 
 void GlState::ForgetTexture(GLuint texture) {
     if (presentTexture_ == texture)
         presentTexture_ = 0;
+    if (scratchTexture_ == texture)
+        scratchTexture_ = 0;
 }
 
 unsigned GlState::PrepareColorClear(unsigned drawBuffer) {

@@ -62,27 +62,18 @@ WindowFormat ReadWindowFormat() {
     return format;
 }
 
-void WindowPresenter::SetFilter(GLint width, GLint height, GLint windowWidth, GLint windowHeight) {
-    // Equal sizes sample each texel at its centre, which nearest filtering
-    // copies exactly; other sizes are stretched smoothly.
-    const GLint filter = width == windowWidth && height == windowHeight ? GL_NEAREST : GL_LINEAR;
-    if (filter == filter_)
-        return;
-    filter_ = filter;
-    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, filter);
-    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter);
-}
-
 unsigned WindowPresenter::Draw(GlState& gl, GLuint texture, GLint width, GLint height,
                                GLint windowWidth, GLint windowHeight,
                                bool windowHasDepthOrStencil) {
     if (pipeline_ == 0)
         Create();
-    SetFilter(width, height, windowWidth, windowHeight);
     const unsigned changed = gl.PreparePresent(windowHasDepthOrStencil);
     gl.BindDrawFramebuffer(0);
     gl.BindPipeline(pipeline_);
-    gl.BindPresentTexture(texture, sampler_);
+    // Equal sizes sample each texel at its centre, which nearest filtering
+    // copies exactly; other sizes are stretched smoothly.
+    const GLint filter = width == windowWidth && height == windowHeight ? GL_NEAREST : GL_LINEAR;
+    gl.BindPresentTexture(texture, sampler_, filter);
     glViewportIndexedf(0, 0.0f, 0.0f, GLfloat(windowWidth), GLfloat(windowHeight));
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     return changed;

@@ -45,12 +45,10 @@ class WindowPresenter {
 
   private:
     void Create();
-    void SetFilter(GLint width, GLint height, GLint windowWidth, GLint windowHeight);
 
     // Made at the first present; the GL context's deletion frees them.
     GLuint pipeline_ = 0;
     GLuint sampler_ = 0;
-    GLint filter_ = 0; // the sampler's filter; 0 until the first present sets it
 };
 
 } // namespace gfx
