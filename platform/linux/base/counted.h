@@ -86,4 +86,48 @@ template <class T> void ReleaseInternal(T* object) {
         object->ReleaseInternal();
 }
 
+// How a Held<T> holds its object: by the layer's own reference. An interface
+// that the layer does not implement itself specialises this to hold by the
+// reported count.
+template <class T> struct HoldBy {
+    static void Add(T* object) { AddInternalRef(object); }
+    static void Release(T* object) { ReleaseInternal(object); }
+};
+
+// One reference to an object for as long as the holder holds it: given up by
+// the holder's end, by a reset (assigning Held{}) or by holding another.
+template <class T> class Held {
+  public:
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Held& operator=(Held&& other) noexcept {
+        T* old = object_;
+        object_ = other.object_;
+        other.object_ = nullptr;
+        HoldBy<T>::Release(old);
+        return *this;
+    }
+    ~Held() { HoldBy<T>::Release(object_); }
+
+    // Holds `value` before giving up the old object, so that holding the only
+    // reference to an object again keeps it alive. True if that changed it.
+    bool Hold(T* value) {
+        if (object_ == value)
+            return false;
+        HoldBy<T>::Add(value);
+        T* old = object_;
+        object_ = value;
+        HoldBy<T>::Release(old);
+        return true;
+    }
+
+    T* get() const { return object_; }
+    operator T*() const { return object_; }
+    T* operator->() const { return object_; }
+
+  private:
+    T* object_ = nullptr;
+};
+
 } // namespace com

@@ -9,6 +9,19 @@
 #include <cstring>
 #include <utility>
 
+// This device makes no input layouts: one from elsewhere is held by its
+// reported count.
+template <> struct com::HoldBy<ID3D11InputLayout> {
+    static void Add(ID3D11InputLayout* layout) {
+        if (layout != nullptr)
+            layout->AddRef();
+    }
+    static void Release(ID3D11InputLayout* layout) {
+        if (layout != nullptr)
+            layout->Release();
+    }
+};
+
 namespace gfx {
 
 namespace {
@@ -16,38 +29,11 @@ namespace {
 // D3D11_MAP_FLAG_DO_NOT_WAIT: legal, and never needed here since nothing waits.
 constexpr UINT kMapFlagDoNotWait = 0x100000;
 
-// A binding is the layer's own reference, which the caller's count does not
-// show (see com::Counted). Input layouts come from elsewhere: this device
-// makes none, so one is held by its reported count.
-template <class T> void Retain(T* object) {
-    com::AddInternalRef(object);
-}
-template <class T> void Drop(T* object) {
-    com::ReleaseInternal(object);
-}
-void Retain(ID3D11InputLayout* layout) {
-    if (layout != nullptr)
-        layout->AddRef();
-}
-void Drop(ID3D11InputLayout* layout) {
-    if (layout != nullptr)
-        layout->Release();
-}
-
-// Holds a reference to the new object before giving up the old one, so that
-// re-binding the only reference to an object keeps it alive. True if changed.
-template <class T> bool Rebind(T*& slot, T* value) {
-    if (slot == value)
-        return false;
-    Retain(value);
-    T* old = slot;
-    slot = value;
-    Drop(old);
-    return true;
-}
-
 template <class T> uint64_t SerialOf(const T* object) {
     return object != nullptr ? object->serial() : 0;
+}
+template <class T> uint64_t SerialOf(const com::Held<T>& held) {
+    return SerialOf(held.get());
 }
 
 // D3D's float-to-UNORM conversion: clamp (NaN to 0), scale by 255 in single
@@ -136,21 +122,21 @@ bool DeviceContext::Answers(REFIID riid) const {
 void DeviceContext::VSSetShader(ID3D11VertexShader* pVertexShader, ID3D11ClassInstance* const*,
                                 UINT NumClassInstances) {
     PROBE_TRACE("VSSetShader", "%p, %u", static_cast<void*>(pVertexShader), NumClassInstances);
-    if (Rebind(bound_.vs, static_cast<VertexShader*>(pVertexShader)))
+    if (bound_.vs.Hold(static_cast<VertexShader*>(pVertexShader)))
         dirty_ |= GlState::kShaders;
 }
 
 void DeviceContext::GSSetShader(ID3D11GeometryShader* pShader, ID3D11ClassInstance* const*,
                                 UINT NumClassInstances) {
     PROBE_TRACE("GSSetShader", "%p, %u", static_cast<void*>(pShader), NumClassInstances);
-    if (Rebind(bound_.gs, static_cast<GeometryShader*>(pShader)))
+    if (bound_.gs.Hold(static_cast<GeometryShader*>(pShader)))
         dirty_ |= GlState::kShaders;
 }
 
 void DeviceContext::PSSetShader(ID3D11PixelShader* pPixelShader, ID3D11ClassInstance* const*,
                                 UINT NumClassInstances) {
     PROBE_TRACE("PSSetShader", "%p, %u", static_cast<void*>(pPixelShader), NumClassInstances);
-    if (Rebind(bound_.ps, static_cast<PixelShader*>(pPixelShader)))
+    if (bound_.ps.Hold(static_cast<PixelShader*>(pPixelShader)))
         dirty_ |= GlState::kShaders;
 }
 
@@ -163,7 +149,7 @@ void DeviceContext::SetConstantBuffers(StageIndex stage, UINT start, UINT count,
         Buffer* buffer = buffers != nullptr ? static_cast<Buffer*>(buffers[i]) : nullptr;
         if (buffer != nullptr && (buffer->desc().BindFlags & D3D11_BIND_CONSTANT_BUFFER) == 0)
             buffer = nullptr;
-        if (Rebind(bound_.constantBuffers[stage][start + i], buffer))
+        if (bound_.constantBuffers[stage][start + i].Hold(buffer))
             dirty_ |= GlState::kConstantBuffers;
     }
 }
@@ -197,7 +183,7 @@ void DeviceContext::PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
 
 void DeviceContext::IASetInputLayout(ID3D11InputLayout* pInputLayout) {
     PROBE_TRACE("IASetInputLayout", "%p", static_cast<void*>(pInputLayout));
-    Rebind(bound_.inputLayout, pInputLayout);
+    bound_.inputLayout.Hold(pInputLayout);
 }
 
 void DeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology) {
@@ -239,7 +225,7 @@ void DeviceContext::RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* pVie
 
 void DeviceContext::RSSetState(ID3D11RasterizerState* pRasterizerState) {
     PROBE_TRACE("RSSetState", "%p", static_cast<void*>(pRasterizerState));
-    if (Rebind(bound_.rasterizer, static_cast<RasterizerState*>(pRasterizerState)))
+    if (bound_.rasterizer.Hold(static_cast<RasterizerState*>(pRasterizerState)))
         dirty_ |= GlState::kRasterizer;
 }
 
@@ -256,10 +242,10 @@ void DeviceContext::OMSetRenderTargets(UINT NumViews,
     for (UINT i = 0; i < kMaxTargets; ++i) {
         ID3D11RenderTargetView* view =
             i < NumViews && ppRenderTargetViews != nullptr ? ppRenderTargetViews[i] : nullptr;
-        if (Rebind(bound_.targets[i], static_cast<RenderTargetView*>(view)))
+        if (bound_.targets[i].Hold(static_cast<RenderTargetView*>(view)))
             dirty_ |= GlState::kTargets;
     }
-    if (Rebind(bound_.depth, static_cast<DepthStencilView*>(pDepthStencilView)))
+    if (bound_.depth.Hold(static_cast<DepthStencilView*>(pDepthStencilView)))
         dirty_ |= GlState::kTargets;
 }
 
@@ -267,7 +253,7 @@ void DeviceContext::OMSetBlendState(ID3D11BlendState* pBlendState, const FLOAT B
                                     UINT SampleMask) {
     PROBE_TRACE("OMSetBlendState", "%p, %p, 0x%x", static_cast<void*>(pBlendState),
                 static_cast<const void*>(BlendFactor), SampleMask);
-    if (Rebind(bound_.blend, static_cast<BlendState*>(pBlendState)))
+    if (bound_.blend.Hold(static_cast<BlendState*>(pBlendState)))
         dirty_ |= GlState::kBlend;
     // A null factor means (1, 1, 1, 1), as on the platform.
     static const FLOAT kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -283,7 +269,7 @@ void DeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* pDepthStenci
                                            UINT StencilRef) {
     PROBE_TRACE("OMSetDepthStencilState", "%p, %u", static_cast<void*>(pDepthStencilState),
                 StencilRef);
-    if (Rebind(bound_.depthStencil, static_cast<DepthStencilState*>(pDepthStencilState)))
+    if (bound_.depthStencil.Hold(static_cast<DepthStencilState*>(pDepthStencilState)))
         dirty_ |= GlState::kDepthStencil;
     if (StencilRef != bound_.stencilRef) {
         bound_.stencilRef = StencilRef;
@@ -950,34 +936,13 @@ void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilV
 }
 
 void DeviceContext::Unbind() {
-    Rebind(bound_.vs, static_cast<VertexShader*>(nullptr));
-    Rebind(bound_.gs, static_cast<GeometryShader*>(nullptr));
-    Rebind(bound_.ps, static_cast<PixelShader*>(nullptr));
-    for (auto& stage : bound_.constantBuffers) {
-        for (Buffer*& buffer : stage)
-            Rebind(buffer, static_cast<Buffer*>(nullptr));
-    }
-    Rebind(bound_.inputLayout, static_cast<ID3D11InputLayout*>(nullptr));
-    Rebind(bound_.rasterizer, static_cast<RasterizerState*>(nullptr));
-    Rebind(bound_.blend, static_cast<BlendState*>(nullptr));
-    Rebind(bound_.depthStencil, static_cast<DepthStencilState*>(nullptr));
-    for (RenderTargetView*& view : bound_.targets)
-        Rebind(view, static_cast<RenderTargetView*>(nullptr));
-    Rebind(bound_.depth, static_cast<DepthStencilView*>(nullptr));
+    bound_ = Bound{};
+    dirty_ = GlState::kAllGroups;
 }
 
 void DeviceContext::ClearState() {
     PROBE_TRACE("ClearState", "%s", "");
     Unbind();
-    // Back to the platform's defaults: no topology, no viewports, blend
-    // factor 1, full sample mask, stencil reference 0.
-    bound_.mode = GL_NONE;
-    bound_.viewportCount = 0;
-    for (FLOAT& f : bound_.blendFactor)
-        f = 1.0f;
-    bound_.sampleMask = 0xFFFFFFFFu;
-    bound_.stencilRef = 0;
-    dirty_ = GlState::kAllGroups;
 }
 
 } // namespace gfx

@@ -159,27 +159,30 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     void MoveDepthToTexture();
     void CopyColor(const Texture2D& texture, bool intoWindow);
 
-    // Unbinds everything and releases the context's references.
+    // Back to the platform's defaults: nothing bound, no topology, no
+    // viewports, blend factor 1, full sample mask, stencil reference 0. The
+    // holders give back the context's references.
     void Unbind();
 
-    // What is bound, D3D's view; every pointer holds one internal reference.
+    // What is bound, D3D's view, with the platform's defaults; each holder
+    // holds one reference (internal, as on the platform).
     struct Bound {
-        VertexShader* vs = nullptr;
-        GeometryShader* gs = nullptr;
-        PixelShader* ps = nullptr;
-        Buffer* constantBuffers[kStageCount][kConstantBufferSlots] = {};
-        ID3D11InputLayout* inputLayout = nullptr;
+        com::Held<VertexShader> vs;
+        com::Held<GeometryShader> gs;
+        com::Held<PixelShader> ps;
+        com::Held<Buffer> constantBuffers[kStageCount][kConstantBufferSlots];
+        com::Held<ID3D11InputLayout> inputLayout;
         GLenum mode = GL_NONE; // GL_NONE: no or an unknown topology, nothing is drawn
         UINT viewportCount = 0;
         D3D11_VIEWPORT viewports[kMaxViewports] = {};
-        RasterizerState* rasterizer = nullptr;
-        BlendState* blend = nullptr;
+        com::Held<RasterizerState> rasterizer;
+        com::Held<BlendState> blend;
         FLOAT blendFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         UINT sampleMask = 0xFFFFFFFFu;
-        DepthStencilState* depthStencil = nullptr;
+        com::Held<DepthStencilState> depthStencil;
         UINT stencilRef = 0;
-        RenderTargetView* targets[kMaxTargets] = {};
-        DepthStencilView* depth = nullptr;
+        com::Held<RenderTargetView> targets[kMaxTargets];
+        com::Held<DepthStencilView> depth;
     } bound_;
 
     unsigned dirty_ = GlState::kAllGroups; // the groups to flush before the next draw
