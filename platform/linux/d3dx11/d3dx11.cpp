@@ -196,11 +196,16 @@ void NoteUnderAbsolutePath(const d3dx11::CacheKey& key, const std::string& path,
         d3dx11::NoteForNextStart(key, AbsolutePath(path, directory), file);
 }
 
+// What a failure line adds, naming the stage that failed.
+std::string WhileCompiling(const std::string& entry, const std::string& profile) {
+    return " while compiling '" + entry + "' as " + profile;
+}
+
 // Each error line gets the entry point and profile that failed, which the
 // compiler's own "file(line,column): error: text" does not say.
 std::string NameTheStage(const std::string& messages, const std::string& entry,
                          const std::string& profile) {
-    const std::string suffix = " while compiling '" + entry + "' as " + profile;
+    const std::string suffix = WhileCompiling(entry, profile);
     std::string out;
     size_t from = 0;
     while (from < messages.size()) {
@@ -279,9 +284,7 @@ Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCST
     else
         reply = d3dx11::RunCompile(request);
     if (reply.outcome != d3dx11::CompilerOutcome::kAnswered)
-        return Failure(E_FAIL, shown,
-                       reply.failure + " while compiling '" + request.entryPoint + "' as " +
-                           profile);
+        return Failure(E_FAIL, shown, reply.failure + WhileCompiling(request.entryPoint, profile));
     // Kept whole, warnings included, before the messages move out.
     if (reply.result.status == shaderc::Status::kOk &&
         (cached || d3dx11::StoreCompiled(key, reply.result)))

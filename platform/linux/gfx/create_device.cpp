@@ -123,7 +123,7 @@ HRESULT ValidateArguments(IDXGIAdapter* adapter, D3D_DRIVER_TYPE type, HMODULE s
         if (levelCount == 0)
             return E_INVALIDARG;
         for (UINT i = 0; i < levelCount; ++i) {
-            if (!IsKnownLevel(gfx::Raw(levels[i])))
+            if (!IsKnownLevel(gfx::StoredValue(levels[i])))
                 return E_INVALIDARG;
         }
     }

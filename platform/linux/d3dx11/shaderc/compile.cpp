@@ -647,9 +647,9 @@ Result Compile(const Request& request) {
     // HlslParseContext::handleAssign) on a pixel shader's. Parsing as a
     // vertex shader first shows a geometry shader's attributes safely.
     if (request.stage == shaderblob::kGeometry) {
-        Parsed probe = Parse(request, EShLangVertex, preamble);
-        const glslang::TIntermediate* intermediate = probe.shader->getIntermediate();
-        if (probe.ok && intermediate->getNumEntryPoints() > 0 &&
+        Parsed asVertex = Parse(request, EShLangVertex, preamble);
+        const glslang::TIntermediate* intermediate = asVertex.shader->getIntermediate();
+        if (asVertex.ok && intermediate->getNumEntryPoints() > 0 &&
             intermediate->getVertices() == glslang::TQualifier::layoutNotSet) {
             glslang::TSourceLoc loc = EntryLocation(*intermediate);
             diagnostics.Error(quotedEntry + " is not a geometry shader: a " + request.profile +

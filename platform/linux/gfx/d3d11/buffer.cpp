@@ -24,7 +24,7 @@ HRESULT Buffer::Validate(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_
         return E_INVALIDARG;
     if ((desc->CPUAccessFlags & ~UINT(D3D11_CPU_ACCESS_WRITE | D3D11_CPU_ACCESS_READ)) != 0)
         return E_INVALIDARG;
-    switch (Raw(desc->Usage)) {
+    switch (StoredValue(desc->Usage)) {
     case D3D11_USAGE_DEFAULT:
         if (desc->CPUAccessFlags != 0)
             return E_INVALIDARG;

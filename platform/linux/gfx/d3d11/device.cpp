@@ -22,12 +22,27 @@ bool Contains(const char* text, const char* part) {
     return std::strstr(text, part) != nullptr;
 }
 
-// The common prologue of a creation method: the out-pointer cleared, the
-// probe's fault, then the validation.
-template <class T> bool Begin(const char* name, T** out, HRESULT* hr) {
+// The start of a creation method: clears the out-pointer, then answers
+// whether the probe fails the call (with *hr).
+template <class T> bool ClearedAndFaulted(const char* name, T** out, HRESULT* hr) {
     if (out != nullptr)
         *out = nullptr;
     return probe::hooks::Fault(name, hr);
+}
+
+// The end of a creation method once its arguments are valid: a null
+// out-pointer asks for validation alone (S_FALSE, as on the platform), a lost
+// device makes nothing, and `make` may run out of memory.
+template <class T, class Make> HRESULT MakeInto(Device* device, T** out, Make make) {
+    if (out == nullptr)
+        return S_FALSE;
+    if (device->lost())
+        return DXGI_ERROR_DEVICE_REMOVED;
+    device->MakeCurrent();
+    return layer::NoThrow([&] {
+        *out = make();
+        return S_OK;
+    });
 }
 
 } // namespace
@@ -144,20 +159,11 @@ HRESULT Device::CreateBuffer(const D3D11_BUFFER_DESC* pDesc,
                 pDesc ? int(pDesc->Usage) : 0, pDesc ? pDesc->BindFlags : 0,
                 pDesc ? pDesc->CPUAccessFlags : 0, static_cast<const void*>(pInitialData));
     HRESULT hr = S_OK;
-    if (Begin("CreateBuffer", ppBuffer, &hr))
+    if (ClearedAndFaulted("CreateBuffer", ppBuffer, &hr))
         return hr;
     if (FAILED(hr = Buffer::Validate(pDesc, pInitialData)))
         return hr;
-    // The platform: a null out-pointer asks for validation alone.
-    if (ppBuffer == nullptr)
-        return S_FALSE;
-    if (lost())
-        return DXGI_ERROR_DEVICE_REMOVED;
-    MakeCurrent();
-    return layer::NoThrow([&] {
-        *ppBuffer = Buffer::Create(this, *pDesc, pInitialData);
-        return S_OK;
-    });
+    return MakeInto(this, ppBuffer, [&] { return Buffer::Create(this, *pDesc, pInitialData); });
 }
 
 HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
@@ -167,19 +173,12 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
                 pDesc ? pDesc->Height : 0, pDesc ? int(pDesc->Format) : 0,
                 pDesc ? pDesc->BindFlags : 0);
     HRESULT hr = S_OK;
-    if (Begin("CreateTexture2D", ppTexture2D, &hr))
+    if (ClearedAndFaulted("CreateTexture2D", ppTexture2D, &hr))
         return hr;
     if (FAILED(hr = Texture2D::Validate(pDesc, pInitialData)))
         return hr;
-    if (ppTexture2D == nullptr)
-        return S_FALSE;
-    if (lost())
-        return DXGI_ERROR_DEVICE_REMOVED;
-    MakeCurrent();
-    return layer::NoThrow([&] {
-        *ppTexture2D = Texture2D::Create(this, *pDesc, pInitialData);
-        return S_OK;
-    });
+    return MakeInto(this, ppTexture2D,
+                    [&] { return Texture2D::Create(this, *pDesc, pInitialData); });
 }
 
 HRESULT Device::CreateRenderTargetView(ID3D11Resource* pResource,
@@ -188,7 +187,7 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* pResource,
     PROBE_TRACE("CreateRenderTargetView", "%p, %p", static_cast<void*>(pResource),
                 static_cast<const void*>(pDesc));
     HRESULT hr = S_OK;
-    if (Begin("CreateRenderTargetView", ppRTView, &hr))
+    if (ClearedAndFaulted("CreateRenderTargetView", ppRTView, &hr))
         return hr;
     Texture2D* texture = nullptr;
     UINT level = 0;
@@ -196,15 +195,7 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* pResource,
         return E_INVALIDARG;
     if (FAILED(hr = RenderTargetView::Validate(pResource, pDesc, &texture, &level)))
         return hr;
-    if (ppRTView == nullptr)
-        return S_FALSE;
-    if (lost())
-        return DXGI_ERROR_DEVICE_REMOVED;
-    MakeCurrent();
-    return layer::NoThrow([&] {
-        *ppRTView = new RenderTargetView(this, texture, level);
-        return S_OK;
-    });
+    return MakeInto(this, ppRTView, [&] { return new RenderTargetView(this, texture, level); });
 }
 
 HRESULT Device::CreateDepthStencilView(ID3D11Resource* pResource,
@@ -213,7 +204,7 @@ HRESULT Device::CreateDepthStencilView(ID3D11Resource* pResource,
     PROBE_TRACE("CreateDepthStencilView", "%p, %p", static_cast<void*>(pResource),
                 static_cast<const void*>(pDesc));
     HRESULT hr = S_OK;
-    if (Begin("CreateDepthStencilView", ppDepthStencilView, &hr))
+    if (ClearedAndFaulted("CreateDepthStencilView", ppDepthStencilView, &hr))
         return hr;
     Texture2D* texture = nullptr;
     UINT level = 0;
@@ -221,15 +212,8 @@ HRESULT Device::CreateDepthStencilView(ID3D11Resource* pResource,
         return E_INVALIDARG;
     if (FAILED(hr = DepthStencilView::Validate(pResource, pDesc, &texture, &level)))
         return hr;
-    if (ppDepthStencilView == nullptr)
-        return S_FALSE;
-    if (lost())
-        return DXGI_ERROR_DEVICE_REMOVED;
-    MakeCurrent();
-    return layer::NoThrow([&] {
-        *ppDepthStencilView = new DepthStencilView(this, texture, level);
-        return S_OK;
-    });
+    return MakeInto(this, ppDepthStencilView,
+                    [&] { return new DepthStencilView(this, texture, level); });
 }
 
 namespace {
@@ -238,7 +222,7 @@ template <class ShaderType, class Interface>
 HRESULT CreateShader(Device* device, const char* name, const void* bytecode, SIZE_T length,
                      ID3D11ClassLinkage* linkage, shaderblob::Stage stage, Interface** out) {
     HRESULT hr = S_OK;
-    if (Begin(name, out, &hr))
+    if (ClearedAndFaulted(name, out, &hr))
         return hr;
     // Class linkage (dynamic shader linking) is not built: the program passes none.
     if (bytecode == nullptr || linkage != nullptr)
@@ -298,18 +282,13 @@ template <class StateType, class Desc, class Interface>
 HRESULT CreateState(Device* device, const char* name, const Desc* desc,
                     HRESULT (*validate)(const Desc*), Interface** out) {
     HRESULT hr = S_OK;
-    if (Begin(name, out, &hr))
+    if (ClearedAndFaulted(name, out, &hr))
         return hr;
     if (FAILED(hr = validate(desc)))
         return hr;
-    if (out == nullptr)
-        return S_FALSE;
-    if (device->lost())
-        return DXGI_ERROR_DEVICE_REMOVED;
-    StateType* state = FindState(device, *desc);
-    return layer::NoThrow([&] {
-        *out = state != nullptr ? state : new StateType(device, *desc);
-        return S_OK;
+    return MakeInto(device, out, [&]() -> Interface* {
+        StateType* state = FindState(device, *desc);
+        return state != nullptr ? state : new StateType(device, *desc);
     });
 }
 

@@ -99,7 +99,7 @@ DeviceContext::~DeviceContext() {
     gl_.BindDrawFramebuffer(0);
     gl_.BindPipeline(0);
     glDeleteFramebuffers(1, &framebuffer_);
-    glDeleteFramebuffers(1, &asideFramebuffer_);
+    glDeleteFramebuffers(1, &scratchFramebuffer_);
     glDeleteProgramPipelines(1, &pipeline_);
 }
 
@@ -443,21 +443,21 @@ void DeviceContext::MoveColorToTexture() {
 }
 
 void DeviceContext::CopyColor(const Texture2D& texture, bool intoWindow) {
-    if (asideFramebuffer_ == 0)
-        glCreateFramebuffers(1, &asideFramebuffer_);
+    if (scratchFramebuffer_ == 0)
+        glCreateFramebuffers(1, &scratchFramebuffer_);
     const GLint width = GLint(texture.desc().Width);
     const GLint height = GLint(texture.desc().Height);
-    glNamedFramebufferTexture(asideFramebuffer_, GL_COLOR_ATTACHMENT0, texture.name(), 0);
+    glNamedFramebufferTexture(scratchFramebuffer_, GL_COLOR_ATTACHMENT0, texture.name(), 0);
     if (intoWindow)
-        glNamedFramebufferReadBuffer(asideFramebuffer_, GL_COLOR_ATTACHMENT0);
+        glNamedFramebufferReadBuffer(scratchFramebuffer_, GL_COLOR_ATTACHMENT0);
     else
-        glNamedFramebufferDrawBuffer(asideFramebuffer_, GL_COLOR_ATTACHMENT0);
+        glNamedFramebufferDrawBuffer(scratchFramebuffer_, GL_COLOR_ATTACHMENT0);
     dirty_ |= gl_.PrepareBlit();
-    const GLuint from = intoWindow ? asideFramebuffer_ : 0;
-    const GLuint to = intoWindow ? 0 : asideFramebuffer_;
+    const GLuint from = intoWindow ? scratchFramebuffer_ : 0;
+    const GLuint to = intoWindow ? 0 : scratchFramebuffer_;
     glBlitNamedFramebuffer(from, to, 0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
                            GL_NEAREST);
-    glNamedFramebufferTexture(asideFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
+    glNamedFramebufferTexture(scratchFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
 }
 
 void DeviceContext::MoveDepthToTexture() {
@@ -587,8 +587,9 @@ void DeviceContext::FlushDepthStencil() {
         gl_.SetDepthFunc(d.depthFunc);
         gl_.SetStencilFaces(d.front, d.back, GLint(bound_.stencilRef), d.readMask);
     }
-    // The window's depth and stencil buffers are always there: without a
-    // view of their own, as GL does without an attachment, nothing is tested.
+    // The window's depth buffer (and a stencil buffer, where the driver gave
+    // one) is always there: without a view bound, as GL does without an
+    // attachment, nothing is tested.
     const bool window = target_ == Target::kWindow;
     const bool depthBuffer = !window || bound_.depth != nullptr;
     const bool stencilBuffer = !window || (bound_.depth != nullptr && bound_.depth->hasStencil());
@@ -741,9 +742,9 @@ DeviceContext::WaitingClear& DeviceContext::AddWaitingClear(const DepthStencilVi
     WaitingClear* free = FindWaitingClear(0, 0);
     if (free == nullptr) {
         // All taken: the oldest runs now, at the price of a framebuffer switch.
-        free = &waitingClears_[nextAside_];
-        nextAside_ = (nextAside_ + 1) % kMaxWaitingClears;
-        RunWaitingClearAside(*free);
+        free = &waitingClears_[nextEvicted_];
+        nextEvicted_ = (nextEvicted_ + 1) % kMaxWaitingClears;
+        RunWaitingClearOnScratch(*free);
     }
     *free = WaitingClear();
     free->texture = texture;
@@ -763,16 +764,16 @@ void DeviceContext::RunWaitingClear(const DepthStencilView& view) {
     *waiting = WaitingClear();
 }
 
-void DeviceContext::RunWaitingClearAside(WaitingClear& waiting) {
-    if (asideFramebuffer_ == 0)
-        glCreateFramebuffers(1, &asideFramebuffer_);
+void DeviceContext::RunWaitingClearOnScratch(WaitingClear& waiting) {
+    if (scratchFramebuffer_ == 0)
+        glCreateFramebuffers(1, &scratchFramebuffer_);
     waiting.object->MakeStorage();
-    glNamedFramebufferTexture(asideFramebuffer_, waiting.attachment, waiting.object->name(),
+    glNamedFramebufferTexture(scratchFramebuffer_, waiting.attachment, waiting.object->name(),
                               waiting.level);
     dirty_ |= gl_.PrepareDepthStencilClear(waiting.depth, waiting.stencil);
-    ClearNamedDepthStencil(asideFramebuffer_, waiting.depth, waiting.stencil, waiting.depthValue,
+    ClearNamedDepthStencil(scratchFramebuffer_, waiting.depth, waiting.stencil, waiting.depthValue,
                            waiting.stencilValue);
-    glNamedFramebufferTexture(asideFramebuffer_, waiting.attachment, 0, 0);
+    glNamedFramebufferTexture(scratchFramebuffer_, waiting.attachment, 0, 0);
     waiting = WaitingClear();
 }
 

@@ -141,7 +141,7 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // Runs the clear that waits for the texture level of a view just attached.
     void RunWaitingClear(const DepthStencilView& view);
     // Clears a waiting level through a framebuffer of its own, to free its entry.
-    void RunWaitingClearAside(WaitingClear& waiting);
+    void RunWaitingClearOnScratch(WaitingClear& waiting);
 
     // Drawing straight into the window. While the bound views are a back
     // buffer of the window's size (and a depth buffer of that size), and
@@ -189,9 +189,11 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     bool drawable_ = false;                // a vertex shader and a target are bound
     GLuint pipeline_ = 0;
     GLuint framebuffer_ = 0;
-    GLuint asideFramebuffer_ = 0; // made when a waiting clear first runs aside
+    // For a waiting clear that must run before its level is attached, and
+    // for moving a picture between a texture and the window; made on first need.
+    GLuint scratchFramebuffer_ = 0;
     WaitingClear waitingClears_[kMaxWaitingClears];
-    unsigned nextAside_ = 0;    // the entry to free when all are taken
+    unsigned nextEvicted_ = 0;  // the entry to free when all are taken
     GlState& gl_;               // the device's
     GlState::Applied& applied_; // its record of the context's objects
     WindowPresenter presenter_;

@@ -21,11 +21,11 @@ uint64_t NextSerial();
 
 // The bits of an enum field as the caller stored them. A caller may store any
 // value, and loading one outside the enum's range as the enum is undefined.
-template <class Enum> int32_t Raw(const Enum& value) {
+template <class Enum> int32_t StoredValue(const Enum& value) {
     static_assert(sizeof(Enum) == sizeof(int32_t), "the platform's enums are 32 bits");
-    int32_t raw;
-    std::memcpy(&raw, &value, sizeof raw);
-    return raw;
+    int32_t stored;
+    std::memcpy(&stored, &value, sizeof stored);
+    return stored;
 }
 
 // The object as the layer's final class T, or null if it is another one.

@@ -105,24 +105,25 @@ HRESULT ValidateTarget(const D3D11_RENDER_TARGET_BLEND_DESC& target) {
     // The platform checks the factors and operations only of targets that blend.
     if (!target.BlendEnable)
         return S_OK;
-    if (GlBlendFactor(Raw(target.SrcBlend)) == kInvalid ||
-        GlBlendFactor(Raw(target.DestBlend)) == kInvalid ||
-        GlBlendFactor(Raw(target.SrcBlendAlpha)) == kInvalid ||
-        GlBlendFactor(Raw(target.DestBlendAlpha)) == kInvalid)
+    if (GlBlendFactor(StoredValue(target.SrcBlend)) == kInvalid ||
+        GlBlendFactor(StoredValue(target.DestBlend)) == kInvalid ||
+        GlBlendFactor(StoredValue(target.SrcBlendAlpha)) == kInvalid ||
+        GlBlendFactor(StoredValue(target.DestBlendAlpha)) == kInvalid)
         return E_INVALIDARG;
-    if (IsColorFactor(Raw(target.SrcBlendAlpha)) || IsColorFactor(Raw(target.DestBlendAlpha)))
+    if (IsColorFactor(StoredValue(target.SrcBlendAlpha)) ||
+        IsColorFactor(StoredValue(target.DestBlendAlpha)))
         return E_INVALIDARG;
-    if (GlBlendOp(Raw(target.BlendOp)) == kInvalid ||
-        GlBlendOp(Raw(target.BlendOpAlpha)) == kInvalid)
+    if (GlBlendOp(StoredValue(target.BlendOp)) == kInvalid ||
+        GlBlendOp(StoredValue(target.BlendOpAlpha)) == kInvalid)
         return E_INVALIDARG;
     return S_OK;
 }
 
 HRESULT ValidateFace(const D3D11_DEPTH_STENCILOP_DESC& face) {
-    if (GlStencilOp(Raw(face.StencilFailOp)) == kInvalid ||
-        GlStencilOp(Raw(face.StencilDepthFailOp)) == kInvalid ||
-        GlStencilOp(Raw(face.StencilPassOp)) == kInvalid ||
-        GlComparison(Raw(face.StencilFunc)) == kInvalid)
+    if (GlStencilOp(StoredValue(face.StencilFailOp)) == kInvalid ||
+        GlStencilOp(StoredValue(face.StencilDepthFailOp)) == kInvalid ||
+        GlStencilOp(StoredValue(face.StencilPassOp)) == kInvalid ||
+        GlComparison(StoredValue(face.StencilFunc)) == kInvalid)
         return E_INVALIDARG;
     return S_OK;
 }
@@ -310,9 +311,11 @@ HRESULT ValidateBlend(const D3D11_BLEND_DESC* desc) {
 HRESULT ValidateRasterizer(const D3D11_RASTERIZER_DESC* desc) {
     if (desc == nullptr)
         return E_INVALIDARG;
-    if (Raw(desc->FillMode) != D3D11_FILL_SOLID && Raw(desc->FillMode) != D3D11_FILL_WIREFRAME)
+    if (StoredValue(desc->FillMode) != D3D11_FILL_SOLID &&
+        StoredValue(desc->FillMode) != D3D11_FILL_WIREFRAME)
         return E_INVALIDARG;
-    if (Raw(desc->CullMode) < D3D11_CULL_NONE || Raw(desc->CullMode) > D3D11_CULL_BACK)
+    if (StoredValue(desc->CullMode) < D3D11_CULL_NONE ||
+        StoredValue(desc->CullMode) > D3D11_CULL_BACK)
         return E_INVALIDARG;
     return S_OK;
 }
@@ -320,10 +323,10 @@ HRESULT ValidateRasterizer(const D3D11_RASTERIZER_DESC* desc) {
 HRESULT ValidateDepthStencil(const D3D11_DEPTH_STENCIL_DESC* desc) {
     if (desc == nullptr)
         return E_INVALIDARG;
-    if (Raw(desc->DepthWriteMask) != D3D11_DEPTH_WRITE_MASK_ZERO &&
-        Raw(desc->DepthWriteMask) != D3D11_DEPTH_WRITE_MASK_ALL)
+    if (StoredValue(desc->DepthWriteMask) != D3D11_DEPTH_WRITE_MASK_ZERO &&
+        StoredValue(desc->DepthWriteMask) != D3D11_DEPTH_WRITE_MASK_ALL)
         return E_INVALIDARG;
-    if (GlComparison(Raw(desc->DepthFunc)) == kInvalid)
+    if (GlComparison(StoredValue(desc->DepthFunc)) == kInvalid)
         return E_INVALIDARG;
     if (FAILED(ValidateFace(desc->FrontFace)) || FAILED(ValidateFace(desc->BackFace)))
         return E_INVALIDARG;

@@ -10,7 +10,6 @@ namespace {
 // The texture unit for making a back buffer's storage; nothing samples it.
 
 // D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION at feature level 11_0.
-constexpr UINT kMaxTextureSize = 16384;
 
 const FormatInfo kFormats[] = {
     {DXGI_FORMAT_R8G8B8A8_UNORM, GL_RGBA8, false, false},
@@ -53,7 +52,7 @@ HRESULT Texture2D::Validate(const D3D11_TEXTURE2D_DESC* desc,
     // Texture arrays and multisampling are not built: the program uses neither.
     if (desc->ArraySize != 1 || desc->SampleDesc.Count != 1 || desc->SampleDesc.Quality != 0)
         return E_INVALIDARG;
-    const FormatInfo* format = FindFormat(Raw(desc->Format));
+    const FormatInfo* format = FindFormat(StoredValue(desc->Format));
     if (format == nullptr)
         return E_INVALIDARG;
     const UINT bind =
@@ -61,7 +60,7 @@ HRESULT Texture2D::Validate(const D3D11_TEXTURE2D_DESC* desc,
     if (desc->BindFlags != bind)
         return E_INVALIDARG;
     // The platform: depth-stencil and render-target resources are GPU-only.
-    if (Raw(desc->Usage) != D3D11_USAGE_DEFAULT || desc->CPUAccessFlags != 0 ||
+    if (StoredValue(desc->Usage) != D3D11_USAGE_DEFAULT || desc->CPUAccessFlags != 0 ||
         desc->MiscFlags != 0)
         return E_INVALIDARG;
     if (initial != nullptr) {

@@ -10,6 +10,9 @@
 
 namespace gfx {
 
+// The largest texture side at feature level 11_0, back buffers included.
+constexpr UINT kMaxTextureSize = 16384;
+
 struct FormatInfo {
     DXGI_FORMAT format;
     GLenum internalFormat;

@@ -24,9 +24,10 @@ HRESULT RenderTargetView::Validate(ID3D11Resource* resource,
     if (desc != nullptr) {
         // The platform: a typed resource takes views of its own format only;
         // UNKNOWN stands for that format.
-        if (Raw(desc->Format) != DXGI_FORMAT_UNKNOWN && Raw(desc->Format) != tex->desc().Format)
+        if (StoredValue(desc->Format) != DXGI_FORMAT_UNKNOWN &&
+            StoredValue(desc->Format) != tex->desc().Format)
             return E_INVALIDARG;
-        if (Raw(desc->ViewDimension) != D3D11_RTV_DIMENSION_TEXTURE2D)
+        if (StoredValue(desc->ViewDimension) != D3D11_RTV_DIMENSION_TEXTURE2D)
             return E_INVALIDARG;
         mip = desc->Texture2D.MipSlice;
         if (mip >= tex->desc().MipLevels)
@@ -63,9 +64,10 @@ HRESULT DepthStencilView::Validate(ID3D11Resource* resource,
         return E_INVALIDARG;
     UINT mip = 0;
     if (desc != nullptr) {
-        if (Raw(desc->Format) != DXGI_FORMAT_UNKNOWN && Raw(desc->Format) != tex->desc().Format)
+        if (StoredValue(desc->Format) != DXGI_FORMAT_UNKNOWN &&
+            StoredValue(desc->Format) != tex->desc().Format)
             return E_INVALIDARG;
-        if (Raw(desc->ViewDimension) != D3D11_DSV_DIMENSION_TEXTURE2D)
+        if (StoredValue(desc->ViewDimension) != D3D11_DSV_DIMENSION_TEXTURE2D)
             return E_INVALIDARG;
         // Read-only depth-stencil views are not built: the program uses none.
         if (desc->Flags != 0)

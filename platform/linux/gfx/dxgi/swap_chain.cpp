@@ -12,7 +12,6 @@ namespace gfx {
 namespace {
 
 constexpr UINT kMaxBuffers = 16;    // DXGI_MAX_SWAP_CHAIN_BUFFERS
-constexpr UINT kMaxSize = 16384;    // the largest texture at feature level 11_0
 constexpr UINT kKnownUsage = 0x7F0; // DXGI_USAGE_SHADER_INPUT .. DXGI_USAGE_UNORDERED_ACCESS
 constexpr UINT kKnownFlags =
     DXGI_SWAP_CHAIN_FLAG_NONPREROTATED | DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
@@ -65,23 +64,23 @@ bool IsValidSwapChainDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
     const DXGI_MODE_DESC& mode = desc.BufferDesc;
     if (win32::SurfaceOf(desc.OutputWindow) == nullptr)
         return false;
-    if (mode.Width > kMaxSize || mode.Height > kMaxSize)
+    if (mode.Width > kMaxTextureSize || mode.Height > kMaxTextureSize)
         return false;
-    if (!IsBackBufferFormat(Raw(mode.Format)) &&
-        Raw(mode.Format) != DXGI_FORMAT_R8G8B8A8_UNORM_SRGB)
+    if (!IsBackBufferFormat(StoredValue(mode.Format)) &&
+        StoredValue(mode.Format) != DXGI_FORMAT_R8G8B8A8_UNORM_SRGB)
         return false;
-    if (Raw(mode.ScanlineOrdering) < DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED ||
-        Raw(mode.ScanlineOrdering) > DXGI_MODE_SCANLINE_ORDER_LOWER_FIELD_FIRST)
+    if (StoredValue(mode.ScanlineOrdering) < DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED ||
+        StoredValue(mode.ScanlineOrdering) > DXGI_MODE_SCANLINE_ORDER_LOWER_FIELD_FIRST)
         return false;
-    if (Raw(mode.Scaling) < DXGI_MODE_SCALING_UNSPECIFIED ||
-        Raw(mode.Scaling) > DXGI_MODE_SCALING_STRETCHED)
+    if (StoredValue(mode.Scaling) < DXGI_MODE_SCALING_UNSPECIFIED ||
+        StoredValue(mode.Scaling) > DXGI_MODE_SCALING_STRETCHED)
         return false;
     // One sample has one quality level.
     if (desc.SampleDesc.Count == 0 || (desc.SampleDesc.Count == 1 && desc.SampleDesc.Quality != 0))
         return false;
     if ((desc.BufferUsage & ~kKnownUsage) != 0 || (desc.Flags & ~kKnownFlags) != 0)
         return false;
-    switch (Raw(desc.SwapEffect)) {
+    switch (StoredValue(desc.SwapEffect)) {
     case DXGI_SWAP_EFFECT_DISCARD:
     case DXGI_SWAP_EFFECT_SEQUENTIAL:
     case DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL:
@@ -94,7 +93,7 @@ bool IsValidSwapChainDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
         return false;
     // The flip model takes neither multisampled nor sRGB buffers.
     if (IsFlip(desc.SwapEffect) &&
-        (desc.SampleDesc.Count != 1 || Raw(mode.Format) == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB))
+        (desc.SampleDesc.Count != 1 || StoredValue(mode.Format) == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB))
         return false;
     return true;
 }
@@ -109,9 +108,9 @@ HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc) {
     // Valid on the platform, but not built here (see docs/deviations.md):
     // sequential swap effects, whose older buffers GetBuffer would hand out;
     // multisampled and sRGB back buffers.
-    if (Raw(desc->SwapEffect) == DXGI_SWAP_EFFECT_SEQUENTIAL ||
-        Raw(desc->SwapEffect) == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL || desc->SampleDesc.Count != 1 ||
-        !IsBackBufferFormat(Raw(desc->BufferDesc.Format)))
+    if (StoredValue(desc->SwapEffect) == DXGI_SWAP_EFFECT_SEQUENTIAL ||
+        StoredValue(desc->SwapEffect) == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL ||
+        desc->SampleDesc.Count != 1 || !IsBackBufferFormat(StoredValue(desc->BufferDesc.Format)))
         return DXGI_ERROR_UNSUPPORTED;
     return S_OK;
 }
@@ -121,7 +120,7 @@ SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
     ResolveSize(desc_.OutputWindow, &desc_.BufferDesc.Width, &desc_.BufferDesc.Height);
     // The window may hold a buffer's picture only while nothing needs it
     // after the present.
-    win32::Surface* surface = Raw(desc_.SwapEffect) == DXGI_SWAP_EFFECT_DISCARD
+    win32::Surface* surface = StoredValue(desc_.SwapEffect) == DXGI_SWAP_EFFECT_DISCARD
                                   ? win32::SurfaceOf(desc_.OutputWindow)
                                   : nullptr;
     backBuffer_ = Texture2D::CreateBackBuffer(device, this, BackBufferDesc(desc_), surface);
@@ -284,10 +283,10 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
     const DXGI_FORMAT format =
         NewFormat != DXGI_FORMAT_UNKNOWN ? NewFormat : desc_.BufferDesc.Format;
     // sRGB is valid for the discard effect, but not built (as at creation).
-    if (Raw(format) == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB && !IsFlip(desc_.SwapEffect))
+    if (StoredValue(format) == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB && !IsFlip(desc_.SwapEffect))
         return DXGI_ERROR_UNSUPPORTED;
-    if (!IsBufferCount(count, desc_.SwapEffect) || !IsBackBufferFormat(Raw(format)) ||
-        (SwapChainFlags & ~kKnownFlags) != 0 || Width > kMaxSize || Height > kMaxSize)
+    if (!IsBufferCount(count, desc_.SwapEffect) || !IsBackBufferFormat(StoredValue(format)) ||
+        (SwapChainFlags & ~kKnownFlags) != 0 || Width > kMaxTextureSize || Height > kMaxTextureSize)
         return E_INVALIDARG;
     if (device_->lost())
         return DXGI_ERROR_DEVICE_REMOVED;

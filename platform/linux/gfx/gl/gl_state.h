@@ -20,10 +20,10 @@ struct GlStencilFace {
 
 class GlState {
   public:
-    // The groups of the context's pipeline, as the context tracks what it
-    // must apply before a draw. A clear or the present answers which of them
-    // it changed; the context's next draw sets those back.
-    enum Group : unsigned {
+    // The groups of the context's pipeline that its next draw must apply
+    // again: the bits of its dirty list. A clear or the present answers which
+    // of them it changed; the context's next draw sets those back.
+    enum DirtyGroup : unsigned {
         kShaders = 1u << 0,
         kConstantBuffers = 1u << 1,
         kViewports = 1u << 2,

@@ -8,10 +8,10 @@
 // NOTE: llvmpipe runs this draw as a row copy when the window has no depth or
 // stencil buffer, the texture is stored BGRA (see Texture2D), the rectangle
 // is a fan of four corners, and the texture coordinate is read from one
-// input's components. Windows now have depth and stencil buffers for the
-// frames drawn straight into them, so this copy, taken only for a buffer of
-// another size than the window's or a frame the window cannot stand in for,
-// runs as an ordinary draw.
+// input's components. Windows now have a depth buffer (and no stencil) for
+// the frames drawn straight into them, so this copy, taken only for a buffer
+// of another size than the window's or a frame the window cannot stand in
+// for, runs as an ordinary draw.
 #pragma once
 
 #include <epoxy/gl.h>
