@@ -3,6 +3,7 @@
 #include "platform/linux/probe/probe_gpu.h"
 
 #include "platform/linux/gfx/d3d11/device.h"
+#include "platform/linux/gfx/d3d11/device_context.h"
 #include "platform/linux/gfx/d3d11/shaders.h"
 #include "platform/linux/gfx/dxgi/swap_chain.h"
 #include "platform/linux/probe/state.h"
@@ -38,6 +39,14 @@ bool ReadBackBuffer(Frame* frame, IDXGISwapChain* swapChain) {
         : buffers.empty()    ? nullptr
                              : &buffers.back();
     return buffer != nullptr && state::ReadBackBuffer(*buffer, frame);
+}
+
+bool BackBufferInWindow() {
+    const auto& buffers = Get().gpu.backBuffers;
+    if (buffers.empty())
+        return false;
+    const state::BackBuffer& buffer = buffers.back();
+    return buffer.device->immediate()->PictureInWindow(*buffer.texture);
 }
 
 unsigned PresentCount() {
