@@ -1,6 +1,6 @@
 #include "app/main_loop.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/diagnostics.h"
 #include "app/exit_codes.h"
 #include "app/main_window.h"

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "renderer/renderer.h"
 
 const wchar_t kWindowClassName[] = L"D3D11Korvex";
@@ -11,7 +11,6 @@ const wchar_t kWindowTitle[] = L"Direct3D 11 Korvex";
 constexpr LONG kClientWidth = 640;
 constexpr LONG kClientHeight = 480;
 constexpr WORD kIconResource = 101;
-constexpr UINT kSwapChainBufferCount = 3;
 
 ATOM RegisterWindowClass(HINSTANCE instance) {
     WNDCLASSW windowClass;
@@ -35,11 +34,9 @@ void ResizeBackBuffer(LPARAM lParam) {
     ReleaseAndClear(renderer.renderTargetView);
     ReleaseAndClear(renderer.depthStencilView);
     ReleaseAndClear(renderer.depthStencilTexture);
-    // NOTE: the results go unchecked; RenderFrame skips frames while the views
-    // are missing, and the next resize tries again.
+    // NOTE: the results go unchecked (see kFrameSkipped).
     renderer.swapChain->ResizeBuffers(kSwapChainBufferCount, LOWORD(lParam), HIWORD(lParam),
-                                      DXGI_FORMAT_R8G8B8A8_UNORM,
-                                      DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH);
+                                      kSwapChainFormat, kSwapChainFlags);
     InitBackBuffer();
 }
 

@@ -1,6 +1,6 @@
 # korvex_layer_library(NAME SOURCES ... [LAYER parts ...] [PUBLIC libs ...] [PRIVATE libs ...])
 # Builds one part of the Linux layer twice from the same sources: NAME for the
-# program, whose probe hooks (platform/linux/probe/hooks.h) compile to
+# program, whose probe hooks (platform/linux/base/hooks.h) compile to
 # nothing, and NAME_probed for tests and benchmarks, whose hooks reach the
 # probe. LAYER names the other parts it calls; each build links the same
 # build of those.

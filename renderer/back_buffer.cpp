@@ -9,12 +9,12 @@ HRESULT CreateRenderTargetView(D3D11_TEXTURE2D_DESC* backBufferDesc) {
     HRESULT hr = renderer.swapChain->GetBuffer(0, IID_ID3D11Texture2D,
                                                reinterpret_cast<void**>(&backBuffer));
     if (FAILED(hr))
-        return Check(hr, "GetBuffer");
+        return RecordIfFailed(hr, "GetBuffer");
     backBuffer->GetDesc(backBufferDesc);
     hr = renderer.device->CreateRenderTargetView(backBuffer, nullptr, &renderer.renderTargetView);
     // NOTE: the view holds the buffer; the record keeps no reference of its own.
     ReleaseAndClear(backBuffer);
-    return Check(hr, "CreateRenderTargetView");
+    return RecordIfFailed(hr, "CreateRenderTargetView");
 }
 
 // A depth buffer with the back buffer's size and sample description.
@@ -29,7 +29,7 @@ HRESULT CreateDepthBuffer(const D3D11_TEXTURE2D_DESC& backBufferDesc) {
     desc.MiscFlags = 0;
     HRESULT hr = renderer.device->CreateTexture2D(&desc, nullptr, &renderer.depthStencilTexture);
     if (FAILED(hr))
-        return Check(hr, "CreateTexture2D");
+        return RecordIfFailed(hr, "CreateTexture2D");
 
     D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc = {};
     viewDesc.Format = desc.Format;
@@ -38,7 +38,7 @@ HRESULT CreateDepthBuffer(const D3D11_TEXTURE2D_DESC& backBufferDesc) {
     viewDesc.Texture2D.MipSlice = 0;
     hr = renderer.device->CreateDepthStencilView(renderer.depthStencilTexture, &viewDesc,
                                                  &renderer.depthStencilView);
-    return Check(hr, "CreateDepthStencilView");
+    return RecordIfFailed(hr, "CreateDepthStencilView");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "renderer/renderer_internal.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 #include <cstring>
 
@@ -8,7 +8,6 @@ const wchar_t kShaderPath[] = L"..\\misc\\D3D11Korvex.sh";
 
 namespace {
 
-constexpr UINT kSwapChainBufferCount = 3;
 constexpr UINT kShaderFlags =
     D3D10_SHADER_ENABLE_STRICTNESS | D3D10_SHADER_PACK_MATRIX_COLUMN_MAJOR;
 constexpr UINT kConstantBufferSize = 208;
@@ -40,7 +39,7 @@ DXGI_SWAP_CHAIN_DESC SwapChainDescription(UINT width, UINT height) {
     desc.BufferDesc.Height = height;
     desc.BufferDesc.RefreshRate.Numerator = 60;
     desc.BufferDesc.RefreshRate.Denominator = 1;
-    desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.BufferDesc.Format = kSwapChainFormat;
     desc.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_PROGRESSIVE;
     desc.BufferDesc.Scaling = DXGI_MODE_SCALING_CENTERED;
     desc.SampleDesc.Count = 1;
@@ -50,7 +49,7 @@ DXGI_SWAP_CHAIN_DESC SwapChainDescription(UINT width, UINT height) {
     desc.OutputWindow = app.window;
     desc.Windowed = TRUE;
     desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
-    desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+    desc.Flags = kSwapChainFlags;
     return desc;
 }
 
@@ -75,7 +74,7 @@ HRESULT CreateDeviceAndSwapChain() {
         if (SUCCEEDED(hr))
             return hr;
     }
-    return Check(hr, "D3D11CreateDeviceAndSwapChain");
+    return RecordIfFailed(hr, "D3D11CreateDeviceAndSwapChain");
 }
 
 // Compiles one entry of the shader file and creates its shader object with
@@ -88,7 +87,7 @@ HRESULT CreateShader(const char* entry, const char* profile, Create create, Shad
     HRESULT hr = D3DX11CompileFromFileW(kShaderPath, nullptr, nullptr, entry, profile, kShaderFlags,
                                         0, nullptr, &blob, &errors, nullptr);
     if (FAILED(hr) || blob == nullptr) {
-        hr = Check(FAILED(hr) ? hr : E_FAIL, "D3DX11CompileFromFileW");
+        hr = RecordIfFailed(FAILED(hr) ? hr : E_FAIL, "D3DX11CompileFromFileW");
         NoteCompilerMessage(errors);
         ReleaseAndClear(errors);
         ReleaseAndClear(blob);
@@ -98,7 +97,7 @@ HRESULT CreateShader(const char* entry, const char* profile, Create create, Shad
     hr = (renderer.device->*create)(blob->GetBufferPointer(), blob->GetBufferSize(), nullptr,
                                     shader);
     ReleaseAndClear(blob);
-    return Check(hr, step);
+    return RecordIfFailed(hr, step);
 }
 
 HRESULT CreateShaders() {
@@ -122,16 +121,16 @@ HRESULT CreateConstantBuffer() {
     desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     desc.MiscFlags = 0;
     desc.StructureByteStride = 0;
-    return Check(renderer.device->CreateBuffer(&desc, nullptr, &renderer.constantBuffer),
-                 "CreateBuffer");
+    return RecordIfFailed(renderer.device->CreateBuffer(&desc, nullptr, &renderer.constantBuffer),
+                          "CreateBuffer");
 }
 
 HRESULT CreateBlendState() {
     D3D11_BLEND_DESC desc;
     std::memset(&desc, 0, sizeof desc);
     desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-    return Check(renderer.device->CreateBlendState(&desc, &renderer.blendState),
-                 "CreateBlendState");
+    return RecordIfFailed(renderer.device->CreateBlendState(&desc, &renderer.blendState),
+                          "CreateBlendState");
 }
 
 HRESULT CreateRasterizerState() {
@@ -146,8 +145,8 @@ HRESULT CreateRasterizerState() {
     desc.ScissorEnable = FALSE;
     desc.MultisampleEnable = FALSE;
     desc.AntialiasedLineEnable = FALSE;
-    return Check(renderer.device->CreateRasterizerState(&desc, &renderer.rasterizerState),
-                 "CreateRasterizerState");
+    return RecordIfFailed(renderer.device->CreateRasterizerState(&desc, &renderer.rasterizerState),
+                          "CreateRasterizerState");
 }
 
 HRESULT CreateDepthStencilState() {
@@ -166,8 +165,9 @@ HRESULT CreateDepthStencilState() {
     desc.BackFace.StencilDepthFailOp = D3D11_STENCIL_OP_KEEP;
     desc.BackFace.StencilPassOp = D3D11_STENCIL_OP_KEEP;
     desc.BackFace.StencilFunc = D3D11_COMPARISON_ALWAYS;
-    return Check(renderer.device->CreateDepthStencilState(&desc, &renderer.depthStencilState),
-                 "CreateDepthStencilState");
+    return RecordIfFailed(
+        renderer.device->CreateDepthStencilState(&desc, &renderer.depthStencilState),
+        "CreateDepthStencilState");
 }
 
 } // namespace

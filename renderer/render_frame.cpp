@@ -44,8 +44,7 @@ void BindPipeline() {
 } // namespace
 
 HRESULT RenderFrame() {
-    // NOTE: a failed resize leaves the size-dependent views missing; skip the
-    // frame rather than hand the context null views, until a resize succeeds.
+    // Rather than hand the context null views (see kFrameSkipped).
     if (renderer.renderTargetView == nullptr || renderer.depthStencilView == nullptr)
         return kFrameSkipped;
 

@@ -55,3 +55,8 @@ HRESULT RenderFrame();
 // failed resize: nothing was drawn or presented, and nothing is wrong with
 // the device. A later resize brings the views back.
 constexpr HRESULT kFrameSkipped = S_FALSE;
+
+// The swap chain's buffers, as made and as every resize keeps them.
+constexpr UINT kSwapChainBufferCount = 3;
+constexpr DXGI_FORMAT kSwapChainFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+constexpr UINT kSwapChainFlags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;

@@ -4,4 +4,4 @@
 #include "renderer/renderer.h"
 
 // Records the failing step for the program's last words, and passes the code on.
-HRESULT Check(HRESULT hr, const char* step);
+HRESULT RecordIfFailed(HRESULT hr, const char* step);

@@ -4,7 +4,7 @@ RendererState renderer;
 
 RendererFailure rendererFailure;
 
-HRESULT Check(HRESULT hr, const char* step) {
+HRESULT RecordIfFailed(HRESULT hr, const char* step) {
     if (FAILED(hr)) {
         rendererFailure.step = step;
         rendererFailure.code = hr;

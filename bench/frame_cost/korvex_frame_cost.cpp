@@ -16,9 +16,9 @@
 // NOTE: frames are seen through SDL_GL_SwapWindow, wrapped at link time
 // (-Wl,--wrap), so that nothing of the probe's fault machinery is armed: the
 // layer runs exactly as in the program.
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/linux/probe/probe.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/process.h"
 
 #include <SDL2/SDL.h>
 #include <valgrind/callgrind.h>

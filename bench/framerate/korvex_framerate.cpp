@@ -18,9 +18,9 @@
 // window is made at the asked size from the start (SDL_CreateWindow wrapped
 // too), because that driver's GL surface keeps the size it was made with.
 #include "bench/framerate/options.h"
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/linux/probe/probe.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/process.h"
 #include "renderer/renderer.h"
 
 #include <SDL2/SDL.h>

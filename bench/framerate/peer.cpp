@@ -24,7 +24,7 @@
 // reads them instead of compiling, as a plain program ships its GLSL. Run
 // from the build folder, so that ..\misc\D3D11Korvex.sh resolves.
 #include "bench/framerate/options.h"
-#include "platform/linux/d3dx11/blob_format.h"
+#include "platform/linux/base/blob_format.h"
 #include "platform/linux/include/d3dx11.h"
 #include "scene/scene_constants.h"
 

@@ -7,9 +7,9 @@
 //   soak [--frames N] [--seed S] [--max-size PIXELS]
 // Run it from the build folder, so that ..\misc\D3D11Korvex.sh resolves;
 // bench/soak/run-soak does.
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/linux/probe/probe.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/process.h"
 #include "renderer/renderer.h"
 
 #include <chrono>

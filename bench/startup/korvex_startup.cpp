@@ -29,10 +29,10 @@
 // stderr, with its time since main.
 #include "stamps.h"
 
-#include "app/app_state.h"
-#include "platform/linux/d3dx11/shader_cache.h"
+#include "state/app_state.h"
+#include "platform/linux/entry.h"
 #include "platform/linux/probe/probe.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/process.h"
 
 #include <SDL2/SDL.h>
 
@@ -127,12 +127,11 @@ int main() {
     std::signal(SIGALRM, Watchdog);
     alarm(60);
 
-    // As the layer's process entry does before wWinMain.
-    d3dx11::StartCompilerUnlessCached();
     probe::StartTrace();
     probe::OnCall("Present", 1, [] { probe::PressKey(app.window, VK_ESCAPE); });
-    wchar_t commandLine[] = L"";
-    const int code = wWinMain(win32::ModuleInstance(), nullptr, commandLine, SW_SHOWDEFAULT);
+    // The program's own process entry, shader compiler's start included.
+    const char* const argv[] = {"korvex_startup", nullptr};
+    const int code = entry::RunProcess(1, argv);
     probe::StopTrace();
     if (code != 0 || seen.firstSwapEnd == 0) {
         std::fprintf(stderr, "korvex_startup: the program ended with %d%s\n", code,

@@ -227,22 +227,47 @@ TEST_F(IdleTest, HungOrResetDeviceIsRebuiltInPlace) {
     }
 }
 
-TEST_F(IdleTest, RemovedDeviceGivesUpWithoutRebuilding) {
-    probe::LoseDevice(DXGI_ERROR_DEVICE_REMOVED);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(AppIdle());
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(app.exitCode, kExitDeviceRemoved);
-    EXPECT_TRUE(TracedCalls({"D3D11CreateDeviceAndSwapChain"}).empty());
-}
+// What AppIdle makes of each loss: a hung or reset device is rebuilt and the
+// loop goes on; a removed one, or a rebuild that fails, ends it with its code.
+struct LossOutcome {
+    const char* name;
+    HRESULT loss;
+    const char* failing; // a call of the rebuild that fails, or null
+    bool goesOn;
+    int exitCode;     // when it stops
+    size_t creations; // D3D11CreateDeviceAndSwapChain calls made
+};
+const LossOutcome kLossOutcomes[] = {
+    {"hung", DXGI_ERROR_DEVICE_HUNG, nullptr, true, 0, 2},
+    {"reset", DXGI_ERROR_DEVICE_RESET, nullptr, true, 0, 2},
+    {"removed", DXGI_ERROR_DEVICE_REMOVED, nullptr, false, kExitDeviceRemoved, 0},
+    {"reset, rebuild fails", DXGI_ERROR_DEVICE_RESET, "D3DX11CompileFromFileW", false,
+     kExitRebuildFailed, 2},
+};
 
-TEST_F(IdleTest, FailedRebuildGivesUp) {
-    probe::LoseDevice(DXGI_ERROR_DEVICE_RESET);
-    probe::FailCall("D3DX11CompileFromFileW", 1, E_FAIL);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(AppIdle());
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(app.exitCode, kExitRebuildFailed);
+TEST_F(IdleTest, EachDeviceLossHasItsOutcome) {
+    for (const LossOutcome& outcome : kLossOutcomes) {
+        SCOPED_TRACE(outcome.name);
+        if (renderer.device == nullptr)
+            StartRenderer();
+        app.exitCode = 0;
+        probe::LoseDevice(outcome.loss);
+        if (outcome.failing != nullptr)
+            probe::FailCall(outcome.failing, 1, E_FAIL);
+        probe::ClearTrace();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(AppIdle(), outcome.goesOn);
+        const std::string lastWords = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lastWords.empty(), outcome.goesOn) << lastWords;
+        EXPECT_EQ(app.exitCode, outcome.exitCode);
+        EXPECT_EQ(TracedArgs("D3D11CreateDeviceAndSwapChain").size(), outcome.creations);
+        if (outcome.goesOn) {
+            EXPECT_NE(renderer.device, nullptr);
+        }
+        probe::ClearFaults();
+        if (!outcome.goesOn)
+            CleanupDirect3D();
+    }
 }
 
 TEST_F(IdleTest, NoDeviceMeansStop) {

@@ -124,46 +124,58 @@ TEST_F(d3dx11Isolation, AChildKilledBetweenCompilesIsReplacedUnnoticed) {
     EXPECT_EQ(ProcessState(pid), 0);
 }
 
-TEST_F(d3dx11Isolation, ACompileThatRunsAwayIsStoppedByItsLimits) {
-    // Each limit alone, the others far away. The file expands to 2^29 terms.
-    Limit(300, 60, 16ull << 30);
-    Compiled timedOut;
-    Compile(&timedOut, kBomb, "PS", "ps_4_0");
-    EXPECT_EQ(timedOut.hr, E_FAIL);
-    EXPECT_EQ(timedOut.Errors(), kBomb + ": error: the shader compiler timed out after 300 ms and "
-                                         "was stopped while compiling 'PS' as ps_4_0\n");
-    // The next compile starts a new child, whose start-up alone can take
-    // longer than 300 ms on a loaded machine: checked with room to start.
-    Limit(60000, 60, 16ull << 30);
-    ExpectTheCompilerWorks();
+// Each limit alone, the others far away; the file expands to 2^29 terms.
+struct RunawayLimit {
+    const char* name;
+    int wallMs;
+    int cpuSeconds;
+    uint64_t memory;
+    HRESULT hr;
+    const char* what; // the line's words between "the shader compiler" and the stage
+};
+const RunawayLimit kRunawayLimits[] = {
+    {"wall clock", 300, 60, 16ull << 30, E_FAIL, "timed out after 300 ms and was stopped"},
+    {"CPU time", 60000, 1, 16ull << 30, E_FAIL, "ran past its CPU time limit of 1 s"},
+#ifndef KORVEX_ASAN
+    {"memory", 60000, 60, 256ull << 20, E_OUTOFMEMORY, "ran out of memory (its limit is 256 MiB)"},
+#endif
+};
 
-    Limit(60000, 1, 16ull << 30);
-    Compiled cpu;
-    Compile(&cpu, kBomb, "PS", "ps_4_0");
-    EXPECT_EQ(cpu.hr, E_FAIL);
-    EXPECT_EQ(cpu.Errors(), kBomb + ": error: the shader compiler ran past its CPU time limit of "
-                                    "1 s while compiling 'PS' as ps_4_0\n");
-    ExpectTheCompilerWorks();
+TEST_F(d3dx11Isolation, ACompileThatRunsAwayIsStoppedByEachLimit) {
+    for (const RunawayLimit& limit : kRunawayLimits) {
+        SCOPED_TRACE(limit.name);
+        Limit(limit.wallMs, limit.cpuSeconds, limit.memory);
+        Compiled out;
+        Compile(&out, kBomb, "PS", "ps_4_0");
+        EXPECT_EQ(out.hr, limit.hr);
+        EXPECT_EQ(out.Errors(), kBomb + ": error: the shader compiler " + limit.what +
+                                    " while compiling 'PS' as ps_4_0\n");
+        EXPECT_EQ(out.shader, nullptr);
+        // The next compile starts a new child, whose start-up alone can take
+        // longer than 300 ms on a loaded machine: checked with room to start.
+        Limit(60000, 60, 16ull << 30);
+        ExpectTheCompilerWorks();
+    }
     EXPECT_EQ(ZombieChildren(), 0);
 }
 
-TEST_F(d3dx11Isolation, ACompileThatExhaustsMemoryFails) {
+TEST_F(d3dx11Isolation, AnOrdinaryCompileFitsTheMemoryLimit) {
     Limit(60000, 60, 256ull << 20);
     ExpectTheCompilerWorks();
+}
+
+#ifdef KORVEX_ASAN
+// AddressSanitizer's child cannot take RLIMIT_AS; its RSS limit ends it.
+TEST_F(d3dx11Isolation, ACompileThatExhaustsMemoryFails) {
+    Limit(60000, 60, 256ull << 20);
     Compiled out;
     Compile(&out, kBomb, "PS", "ps_4_0");
-#ifndef KORVEX_ASAN
-    EXPECT_EQ(out.hr, E_OUTOFMEMORY);
-    EXPECT_EQ(out.Errors(), kBomb + ": error: the shader compiler ran out of memory (its limit is "
-                                    "256 MiB) while compiling 'PS' as ps_4_0\n");
-#else
-    // AddressSanitizer's child cannot take RLIMIT_AS; its RSS limit ends it.
     EXPECT_TRUE(FAILED(out.hr));
     EXPECT_NE(out.Errors().find("the shader compiler"), std::string::npos) << out.Errors();
-#endif
     EXPECT_EQ(out.shader, nullptr);
     ExpectTheCompilerWorks();
 }
+#endif
 
 // The program's own process out of memory in the call (the buffer for a
 // 900 KB file cannot be had): E_OUTOFMEMORY, not an exception through the

@@ -1,6 +1,6 @@
 // The frames between the layer and korvex-shaderc: what one end encodes the
 // other decodes, and a cut or inflated frame is refused, never overread.
-#include "platform/linux/d3dx11/request.h"
+#include "platform/linux/d3dx11/shaderc/protocol.h"
 
 #include <gtest/gtest.h>
 

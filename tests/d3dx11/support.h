@@ -3,7 +3,7 @@
 // "..\tests\d3dx11\fixtures\NAME", named the Windows way as the program does.
 #pragma once
 
-#include "platform/linux/d3dx11/blob_format.h"
+#include "platform/linux/base/blob_format.h"
 #include "platform/linux/d3dx11/shader_cache.h"
 #include "platform/linux/probe/probe_d3dx11.h"
 #include "platform/linux/include/d3dx11.h"

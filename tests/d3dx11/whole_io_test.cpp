@@ -1,7 +1,7 @@
 // Whole reads and writes: what the compiler's socket, the shader cache and the
 // file read rely on. A pipe fed in pieces, a signal arriving while a read or
 // a write waits, and the ends of input.
-#include "platform/linux/d3dx11/whole_io.h"
+#include "platform/linux/d3dx11/shaderc/whole_io.h"
 
 #include <gtest/gtest.h>
 

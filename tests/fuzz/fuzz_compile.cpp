@@ -1,5 +1,5 @@
 // libFuzzer target: the in-process compile that korvex-shaderc runs.
-#include "platform/linux/d3dx11/compile.h"
+#include "platform/linux/d3dx11/shaderc/compile.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -3,7 +3,7 @@
 // the seeds in this form from the test fixtures.
 #pragma once
 
-#include "platform/linux/d3dx11/blob_format.h"
+#include "platform/linux/base/blob_format.h"
 
 #include <cstddef>
 #include <cstdint>

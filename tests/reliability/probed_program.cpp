@@ -5,7 +5,7 @@
 // device at the Nth present; a few presents after the device is back the
 // program is sent Esc. A hung or reset device that was never made again
 // ends the run with exit code 65 and a line saying so.
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/linux/probe/probe.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "scene/scene_constants.h"
 #include "tests/support/program.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -165,31 +166,49 @@ TEST_F(RendererTest, EachFailingStepReturnsItsCodeAndLeavesThePrefix) {
     }
 }
 
-TEST_F(RendererTest, FallsBackFromHardwareToWarp) {
-    probe::StartTrace();
-    ASSERT_EQ(InitDirect3D(), S_OK);
-    const std::vector<std::string> calls = TracedArgs("D3D11CreateDeviceAndSwapChain");
-    ASSERT_EQ(calls.size(), 2u);
-    // The driver type is the second argument.
-    EXPECT_NE(calls[0].find(", 1, "), std::string::npos) << calls[0];
-    EXPECT_NE(calls[1].find(", 5, "), std::string::npos) << calls[1];
+// The driver types InitDirect3D tries, in order, on llvmpipe, where HARDWARE
+// is refused: 1 HARDWARE, 5 WARP, 2 REFERENCE.
+struct DriverFallback {
+    const char* name;
+    std::vector<std::pair<unsigned, HRESULT>> faults; // the nth creation fails with
+    HRESULT result;
+    std::vector<int> tried;
+};
+const DriverFallback kDriverFallbacks[] = {
+    {"HARDWARE refused, WARP taken", {}, S_OK, {1, 5}},
+    {"WARP fails too, REFERENCE taken", {{2, E_FAIL}}, S_OK, {1, 5, 2}},
+    {"all fail: the REFERENCE attempt's code",
+     {{1, E_FAIL}, {2, E_OUTOFMEMORY}, {3, DXGI_ERROR_UNSUPPORTED}},
+     DXGI_ERROR_UNSUPPORTED,
+     {1, 5, 2}},
+};
+
+// The driver type, the second argument of a traced creation.
+int DriverTypeOf(const std::string& args) {
+    const size_t comma = args.find(", ");
+    return comma == std::string::npos ? -1 : std::atoi(args.c_str() + comma + 2);
 }
 
-TEST_F(RendererTest, FallsBackToReferenceWhenWarpFails) {
-    probe::StartTrace();
-    probe::FailCall("D3D11CreateDeviceAndSwapChain", 2, E_FAIL);
-    ASSERT_EQ(InitDirect3D(), S_OK);
-    const std::vector<std::string> calls = TracedArgs("D3D11CreateDeviceAndSwapChain");
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_NE(calls[2].find(", 2, "), std::string::npos) << calls[2];
-}
-
-TEST_F(RendererTest, ReturnsTheReferenceAttemptsCodeWhenAllFail) {
-    probe::FailCall("D3D11CreateDeviceAndSwapChain", 1, E_FAIL);
-    probe::FailCall("D3D11CreateDeviceAndSwapChain", 2, E_OUTOFMEMORY);
-    probe::FailCall("D3D11CreateDeviceAndSwapChain", 3, DXGI_ERROR_UNSUPPORTED);
-    EXPECT_EQ(InitDirect3D(), DXGI_ERROR_UNSUPPORTED);
-    EXPECT_TRUE(AllNull());
+TEST_F(RendererTest, FallsBackThroughTheDriverTypes) {
+    for (const DriverFallback& fallback : kDriverFallbacks) {
+        SCOPED_TRACE(fallback.name);
+        probe::ClearTrace();
+        probe::StartTrace();
+        for (const auto& [call, hr] : fallback.faults)
+            probe::FailCall("D3D11CreateDeviceAndSwapChain", call, hr);
+        EXPECT_EQ(InitDirect3D(), fallback.result);
+        std::vector<int> tried;
+        for (const std::string& args : TracedArgs("D3D11CreateDeviceAndSwapChain"))
+            tried.push_back(DriverTypeOf(args));
+        EXPECT_EQ(tried, fallback.tried);
+        if (FAILED(fallback.result)) {
+            EXPECT_TRUE(AllNull());
+        }
+        probe::StopTrace();
+        probe::ClearFaults();
+        CleanupDirect3D();
+        EXPECT_EQ(probe::LiveObjects(), 0);
+    }
 }
 
 TEST_F(RendererTest, CleanupOnAnEmptyRecordDoesNothing) {

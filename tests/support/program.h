@@ -2,11 +2,11 @@
 // window, the renderer, and a clean end with every layer object released.
 #pragma once
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "platform/linux/probe/probe.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/process.h"
 #include "renderer/renderer.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,8 @@
 
 #include "platform/linux/include/win32.h"
 #include "platform/linux/probe/probe.h"
-#include "platform/linux/win32/seam.h"
+#include "platform/linux/win32/sdl_window.h"
+#include "platform/linux/win32/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and the debug channel.
 #include "platform/linux/include/win32.h"
 #include "platform/linux/probe/probe.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Text conversions and the command line of the process entry.
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +28,15 @@ TEST(win32Text, WideToUtf8) {
     };
     for (const Case& c : cases) {
         char out[64];
-        size_t length = win32::Utf8FromWide(c.wide.c_str(), out, sizeof out);
+        size_t length = text::Utf8FromWide(c.wide.c_str(), out, sizeof out);
         EXPECT_EQ(std::string(out, length), c.utf8);
         EXPECT_EQ(std::strlen(out), length);
-        EXPECT_EQ(win32::Utf8FromWide(c.wide.c_str()), c.utf8) << "into a string";
+        EXPECT_EQ(text::Utf8FromWide(c.wide.c_str()), c.utf8) << "into a string";
     }
     char out[8] = "x";
-    EXPECT_EQ(win32::Utf8FromWide(nullptr, out, sizeof out), 0u);
+    EXPECT_EQ(text::Utf8FromWide(nullptr, out, sizeof out), 0u);
     EXPECT_STREQ(out, "");
-    EXPECT_EQ(win32::Utf8FromWide(nullptr), "");
+    EXPECT_EQ(text::Utf8FromWide(nullptr), "");
 }
 
 // Into a string, text of any length comes out whole: a path far longer than
@@ -50,7 +50,7 @@ TEST(win32Text, WideToUtf8StringKeepsLongTextWhole) {
         wide += {wchar_t(0xD83D), wchar_t(0xDE00)};
         utf8 += "a\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80";
     }
-    EXPECT_EQ(win32::Utf8FromWide(wide.c_str()), utf8);
+    EXPECT_EQ(text::Utf8FromWide(wide.c_str()), utf8);
 }
 
 TEST(win32Text, WideToUtf8NeverCutsACharacter) {
@@ -60,7 +60,7 @@ TEST(win32Text, WideToUtf8NeverCutsACharacter) {
     for (size_t capacity = 1; capacity < std::size(expected); ++capacity) {
         char out[16];
         std::memset(out, '#', sizeof out);
-        EXPECT_EQ(win32::Utf8FromWide(text, out, capacity), expected[capacity]) << capacity;
+        EXPECT_EQ(text::Utf8FromWide(text, out, capacity), expected[capacity]) << capacity;
         EXPECT_EQ(out[expected[capacity]], '\0');
     }
 }
@@ -81,7 +81,7 @@ TEST(win32Text, Utf8ToWide) {
         {"\xed\xa0\x80", L"\ufffd\ufffd\ufffd"}, // an encoded surrogate
     };
     for (const Case& c : cases)
-        EXPECT_EQ(win32::WideFromUtf8(c.utf8.c_str()), c.wide) << c.utf8;
+        EXPECT_EQ(text::WideFromUtf8(c.utf8.c_str()), c.wide) << c.utf8;
 }
 
 TEST(win32Text, CommandLineQuotesAsCommandLineToArgvWSplits) {
@@ -100,7 +100,7 @@ TEST(win32Text, CommandLineQuotesAsCommandLineToArgvWSplits) {
         {{"korvex", "\xc3\xbc"}, L"\u00fc"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(win32::CommandLineFromArgs(static_cast<int>(c.argv.size()), c.argv.data()),
+        EXPECT_EQ(text::CommandLineFromArgs(static_cast<int>(c.argv.size()), c.argv.data()),
                   c.line);
     }
 }

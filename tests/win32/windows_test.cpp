@@ -2,7 +2,7 @@
 #include "tests/win32/fixture.h"
 
 #include "platform/linux/probe/probe.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/process.h"
 
 #include <SDL2/SDL.h>
 
@@ -55,10 +55,6 @@ TEST_F(win32Classes, UnregisterFailsWhileWindowsOfTheClassLive) {
 
     EXPECT_FALSE(UnregisterClassW(win32test::kClassName, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_DOES_NOT_EXIST));
-    EXPECT_EQ(CreateWindowExW(0, win32test::kClassName, L"x", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                              nullptr, nullptr, nullptr, nullptr),
-              nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
 }
 
 TEST_F(win32Classes, AtomsNameTheClass) {
@@ -169,14 +165,26 @@ TEST_F(win32Windows, CreationFailsWhenTheProcedureRefusesIt) {
 TEST_F(win32Windows, CreateFailsOnBadArguments) {
     HWND dead = MakeWindow();
     DestroyWindow(dead);
-    EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"x", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
-                              nullptr, nullptr, nullptr),
-              nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
-    EXPECT_EQ(CreateWindowExW(0, win32test::kClassName, L"x", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                              dead, nullptr, nullptr, nullptr),
-              nullptr);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    const wchar_t kGone[] = L"KorvexGone";
+    RegisterTestClass(kGone);
+    ASSERT_TRUE(UnregisterClassW(kGone, nullptr));
+    const struct {
+        const char* name;
+        const wchar_t* className;
+        HWND parent;
+        DWORD error;
+    } cases[] = {
+        {"a class never registered", L"NoSuchClass", nullptr, ERROR_CANNOT_FIND_WND_CLASS},
+        {"a class registered and gone", kGone, nullptr, ERROR_CANNOT_FIND_WND_CLASS},
+        {"a dead parent", win32test::kClassName, dead, ERROR_INVALID_WINDOW_HANDLE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CreateWindowExW(0, c.className, L"x", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                  c.parent, nullptr, nullptr, nullptr),
+                  nullptr);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
 }
 
 TEST_F(win32Windows, ShowWindowSendsSizeBeforeItReturns) {

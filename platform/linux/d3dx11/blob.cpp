@@ -1,7 +1,7 @@
 #include "platform/linux/d3dx11/blob.h"
 
-#include "platform/linux/com/counted.h"
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/base/counted.h"
+#include "platform/linux/base/hooks.h"
 
 #include <cstring>
 #include <new>

@@ -1,5 +1,5 @@
 #include "platform/linux/d3dx11/compiler_process.h"
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/base/hooks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -390,11 +390,13 @@ CompilerLimits GetCompilerLimits() {
     return limits;
 }
 
+#ifdef KORVEX_PROBE
 void StopCompiler() {
     CompilerState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.owner == getpid())
         Reap(state, kEndGraceMs);
 }
+#endif
 
 } // namespace d3dx11

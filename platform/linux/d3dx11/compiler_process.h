@@ -4,7 +4,7 @@
 // program. A dead or stuck child fails its compile and is replaced on the next.
 #pragma once
 
-#include "platform/linux/d3dx11/request.h"
+#include "platform/linux/d3dx11/shaderc/protocol.h"
 
 #include <cstdint>
 #include <string>
@@ -47,8 +47,10 @@ std::string CompilerPath();
 // The limits the next child runs under: the defaults, unless a test's probe
 // set its own.
 CompilerLimits GetCompilerLimits();
-// Ends the child (closing its socket, then killing it if it lingers) and reaps
-// it, as happens at exit; the next compile starts a new one.
+#ifdef KORVEX_PROBE
+// For tests: ends the child (closing its socket, then killing it if it
+// lingers) and reaps it, as happens at exit; the next compile starts a new one.
 void StopCompiler();
+#endif
 
 } // namespace d3dx11

@@ -10,10 +10,10 @@
 #include "platform/linux/d3dx11/blob.h"
 #include "platform/linux/d3dx11/compiler_process.h"
 #include "platform/linux/d3dx11/shader_cache.h"
-#include "platform/linux/d3dx11/whole_io.h"
-#include "platform/linux/no_throw.h"
-#include "platform/linux/probe/hooks.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/d3dx11/shaderc/whole_io.h"
+#include "platform/linux/base/no_throw.h"
+#include "platform/linux/base/hooks.h"
+#include "platform/linux/base/text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -196,11 +196,16 @@ void NoteUnderAbsolutePath(const d3dx11::CacheKey& key, const std::string& path,
         d3dx11::NoteForNextStart(key, AbsolutePath(path, directory), file);
 }
 
+// What a failure line adds, naming the stage that failed.
+std::string WhileCompiling(const std::string& entry, const std::string& profile) {
+    return " while compiling '" + entry + "' as " + profile;
+}
+
 // Each error line gets the entry point and profile that failed, which the
 // compiler's own "file(line,column): error: text" does not say.
 std::string NameTheStage(const std::string& messages, const std::string& entry,
                          const std::string& profile) {
-    const std::string suffix = " while compiling '" + entry + "' as " + profile;
+    const std::string suffix = WhileCompiling(entry, profile);
     std::string out;
     size_t from = 0;
     while (from < messages.size()) {
@@ -218,7 +223,7 @@ std::string NameTheStage(const std::string& messages, const std::string& entry,
 
 Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCSTR pFunctionName,
                      LPCSTR pProfile, UINT Flags1) {
-    const std::string shown = win32::Utf8FromWide(pSrcFile);
+    const std::string shown = text::Utf8FromWide(pSrcFile);
     // The program names the file the Windows way; it stays relative to the
     // working directory, as on Windows.
     std::string path = shown;
@@ -279,9 +284,7 @@ Compiled CompileFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines, LPCST
     else
         reply = d3dx11::RunCompile(request);
     if (reply.outcome != d3dx11::CompilerOutcome::kAnswered)
-        return Failure(E_FAIL, shown,
-                       reply.failure + " while compiling '" + request.entryPoint + "' as " +
-                           profile);
+        return Failure(E_FAIL, shown, reply.failure + WhileCompiling(request.entryPoint, profile));
     // Kept whole, warnings included, before the messages move out.
     if (reply.result.status == shaderc::Status::kOk &&
         (cached || d3dx11::StoreCompiled(key, reply.result)))
@@ -342,7 +345,7 @@ HRESULT CompileFromFile(LPCWSTR pSrcFile, const D3D10_SHADER_MACRO* pDefines,
         // pump are valid on the platform but not implemented here; the
         // program passes neither. Without a handler an #include fails to
         // compile, as D3DX11 documents.
-        compiled = Failure(E_NOTIMPL, win32::Utf8FromWide(pSrcFile),
+        compiled = Failure(E_NOTIMPL, text::Utf8FromWide(pSrcFile),
                            pInclude ? "include handlers (pInclude) are not supported by this layer"
                                     : "thread pumps (pPump) are not supported by this layer");
     } else {
@@ -374,7 +377,7 @@ extern "C" HRESULT WINAPI D3DX11CompileFromFileW(LPCWSTR pSrcFile,
     if (ppErrorMsgs)
         *ppErrorMsgs = nullptr;
     PROBE_TRACE("D3DX11CompileFromFileW", "%s, %s, %s, 0x%x, 0x%x",
-                pSrcFile ? win32::Utf8FromWide(pSrcFile).c_str() : "(null)",
+                pSrcFile ? text::Utf8FromWide(pSrcFile).c_str() : "(null)",
                 pFunctionName ? pFunctionName : "(null)", pProfile ? pProfile : "(null)", Flags1,
                 Flags2);
     // Flags2 holds effect flags, which D3DX11 ignores for a shader.

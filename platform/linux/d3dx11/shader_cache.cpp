@@ -1,8 +1,8 @@
 #include "platform/linux/d3dx11/shader_cache.h"
 
 #include "platform/linux/d3dx11/compiler_process.h"
-#include "platform/linux/d3dx11/whole_io.h"
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/d3dx11/shaderc/whole_io.h"
+#include "platform/linux/base/hooks.h"
 
 #include <algorithm>
 #include <atomic>

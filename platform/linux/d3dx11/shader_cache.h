@@ -18,7 +18,7 @@
 // there were no cache.
 #pragma once
 
-#include "platform/linux/d3dx11/request.h"
+#include "platform/linux/d3dx11/shaderc/protocol.h"
 
 #include <string>
 #include <sys/stat.h>

@@ -1,6 +1,7 @@
 // The probe's side of the layer's hooks (hooks.h), in the layer's test build;
 // those of devices and swap chains are in hooks_gpu.cpp.
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/base/hooks.h"
+#include "platform/linux/base/text.h"
 #include "platform/linux/probe/state.h"
 
 #include <cstdarg>
@@ -34,6 +35,22 @@ void Record(const char* name, const char* format, ...) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     Get().trace.push_back(
         TraceCall{name, args, uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec)});
+}
+
+const char* TracedText(const wchar_t* text) {
+    // NOTE: one trace entry may name up to two texts (a class and a title).
+    static char buffers[4][256];
+    static unsigned next = 0;
+    char* buffer = buffers[next++ % 4];
+    const uintptr_t value = reinterpret_cast<uintptr_t>(text);
+    if (text == nullptr)
+        return "(null)";
+    if ((value >> 16) == 0) {
+        snprintf(buffer, sizeof buffers[0], "#%u", static_cast<unsigned>(value));
+        return buffer;
+    }
+    text::Utf8FromWide(text, buffer, sizeof buffers[0]);
+    return buffer;
 }
 
 bool TakeFault(const char* name, int32_t* result) {

@@ -1,12 +1,28 @@
 // The probe's side of the device and swap-chain hooks (hooks.h): the
 // registries of live devices and back buffers, and the pictures kept.
-#include "platform/linux/d3d11/device.h"
-#include "platform/linux/d3d11/device_context.h"
-#include "platform/linux/d3d11/window_present.h"
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/gfx/d3d11/device.h"
+#include "platform/linux/gfx/d3d11/device_context.h"
+#include "platform/linux/gfx/d3d11/texture2d.h"
+#include "platform/linux/base/hooks.h"
 #include "platform/linux/probe/state.h"
 
 #include <algorithm>
+
+namespace {
+
+// The window framebuffer's `width` x `height` pixels as RGBA, top row first.
+// The read binding is the window's framebuffer throughout.
+void ReadWindowPicture(GLsizei width, GLsizei height, unsigned char* rgba) {
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // GL's rows run bottom first.
+    const size_t row = size_t(width) * 4;
+    for (GLsizei y = 0; y < height / 2; ++y) {
+        unsigned char* top = rgba + size_t(y) * row;
+        std::swap_ranges(top, top + row, rgba + size_t(height - 1 - y) * row);
+    }
+}
+
+} // namespace
 
 namespace probe::state {
 
@@ -26,7 +42,13 @@ bool ReadBackBuffer(const BackBuffer& buffer, Frame* frame) {
     frame->rgba.resize(size_t(buffer.width) * size_t(buffer.height) * 4);
     buffer.device->MakeCurrent();
     // Wherever the picture is: the back buffer's texture or the window.
-    buffer.device->immediate()->ReadPicture(*buffer.texture, frame->rgba.data());
+    const GLsizei width = GLsizei(buffer.width);
+    const GLsizei height = GLsizei(buffer.height);
+    if (buffer.device->immediate()->PictureInWindow(*buffer.texture))
+        ReadWindowPicture(width, height, frame->rgba.data());
+    else
+        glGetTextureImage(buffer.texture->name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, width * height * 4,
+                          frame->rgba.data());
     return true;
 }
 
@@ -84,7 +106,7 @@ void DrawnToWindow(int windowWidth, int windowHeight) {
     frame.width = windowWidth;
     frame.height = windowHeight;
     frame.rgba.resize(size_t(windowWidth) * size_t(windowHeight) * 4);
-    gfx::ReadWindowPicture(windowWidth, windowHeight, frame.rgba.data());
+    ReadWindowPicture(windowWidth, windowHeight, frame.rgba.data());
     gpu.haveWindow = true;
 }
 
@@ -95,6 +117,31 @@ void Presented(gfx::SwapChain* swapChain) {
         return;
     const state::BackBuffer* buffer = state::BackBufferOf(swapChain);
     gpu.haveFrame = buffer != nullptr && state::ReadBackBuffer(*buffer, &gpu.lastFrame);
+}
+
+void GlContextCreated() {
+    ++Get().gpu.glContexts;
+}
+
+void ShaderRefused(unsigned object, bool linked, const char* reason) {
+    std::string& log = Get().gpu.shaderLog;
+    if (reason != nullptr) {
+        log = reason;
+        return;
+    }
+    GLint length = 0;
+    if (linked)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    log.assign(size_t(length > 0 ? length : 0), '\0');
+    if (length <= 0)
+        return;
+    if (linked)
+        glGetProgramInfoLog(object, length, nullptr, &log[0]);
+    else
+        glGetShaderInfoLog(object, length, nullptr, &log[0]);
+    log.resize(log.size() - 1);
 }
 
 } // namespace probe::hooks

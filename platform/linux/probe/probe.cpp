@@ -1,5 +1,5 @@
 // The probe's general controls: trace, faults, clock, sleeps, live objects.
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/base/hooks.h"
 #include "platform/linux/probe/state.h"
 
 namespace probe {

@@ -2,9 +2,10 @@
 // that the layer's hooks keep.
 #include "platform/linux/probe/probe_gpu.h"
 
-#include "platform/linux/d3d11/device.h"
-#include "platform/linux/d3d11/shaders.h"
-#include "platform/linux/dxgi/swap_chain.h"
+#include "platform/linux/gfx/d3d11/device.h"
+#include "platform/linux/gfx/d3d11/device_context.h"
+#include "platform/linux/gfx/d3d11/shaders.h"
+#include "platform/linux/gfx/dxgi/swap_chain.h"
 #include "platform/linux/probe/state.h"
 
 namespace probe {
@@ -40,6 +41,18 @@ bool ReadBackBuffer(Frame* frame, IDXGISwapChain* swapChain) {
     return buffer != nullptr && state::ReadBackBuffer(*buffer, frame);
 }
 
+bool BackBufferInWindow() {
+    const auto& buffers = Get().gpu.backBuffers;
+    if (buffers.empty())
+        return false;
+    const state::BackBuffer& buffer = buffers.back();
+    return buffer.device->immediate()->PictureInWindow(*buffer.texture);
+}
+
+unsigned GlContextsMade() {
+    return Get().gpu.glContexts;
+}
+
 unsigned PresentCount() {
     return Get().gpu.presents;
 }
@@ -70,7 +83,7 @@ bool LastWindowPicture(Frame* frame) {
 }
 
 const char* LastShaderLog() {
-    return gfx::LastShaderLog();
+    return Get().gpu.shaderLog.c_str();
 }
 
 void ResetGpu() {
@@ -78,6 +91,7 @@ void ResetGpu() {
     KeepPresentedFrames(false);
     Get().gpu.injectedResetStatus = 0;
     Get().gpu.presents = 0;
+    Get().gpu.glContexts = 0;
 }
 
 } // namespace probe

@@ -38,6 +38,14 @@ void PretendRenderer(const char* name);
 // as it is now. False if there is none or its device is lost.
 bool ReadBackBuffer(Frame* frame, IDXGISwapChain* swapChain = nullptr);
 
+// Whether the most recently created live swap chain's back buffer has its
+// picture in the window, drawn there straight (the window standing in for
+// it), rather than in its own texture.
+bool BackBufferInWindow();
+
+// GL contexts made on windows since ResetGpu.
+unsigned GlContextsMade();
+
 // Frames that reached a window (not occluded, not tests, not failed).
 unsigned PresentCount();
 

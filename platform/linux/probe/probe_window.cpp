@@ -1,8 +1,9 @@
 // The probe's window and input controls, as SDL events on SDL's own queue.
 #include "platform/linux/probe/probe_window.h"
-#include "platform/linux/win32/internal.h"
+#include "platform/linux/win32/records.h"
 #include "platform/linux/win32/keys.h"
-#include "platform/linux/win32/seam.h"
+#include "platform/linux/win32/sdl_window.h"
+#include "platform/linux/win32/surface.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/linux/d3dx11/compiler_process.h"
-#include "platform/linux/probe/hooks.h"
+#include "platform/linux/base/hooks.h"
 #include "platform/linux/probe/probe.h"
 
 #include <atomic>
@@ -40,11 +40,13 @@ struct Gpu {
     bool pretend = false;
     std::string renderer;
     unsigned presents = 0;
+    unsigned glContexts = 0; // made since the last ResetGpu
     bool keepFrames = false;
     bool haveFrame = false;
     Frame lastFrame;
     bool haveWindow = false;
     Frame lastWindow;
+    std::string shaderLog; // why the last shader was refused
 };
 
 // NOTE: compiles may run on other threads than the test's.

@@ -2,8 +2,8 @@
 // a desktop program to stop: the layer turns the first into WM_CLOSE for the
 // main window, so that the program's normal teardown runs, as if the window
 // were closed. A second signal while that runs ends the process at once.
-#include "platform/linux/win32/internal.h"
-#include "platform/linux/win32/layer.h"
+#include "platform/linux/win32/records.h"
+#include "platform/linux/win32/process.h"
 
 #include <csignal>
 

@@ -94,6 +94,7 @@ const KeyInfo* KeyFromSdl(SDL_Scancode scancode, SDL_Keycode sym, BYTE* vk) {
     return nullptr;
 }
 
+#ifdef KORVEX_PROBE
 const KeyInfo* KeyFromVirtualKey(UINT vk) {
     for (const KeyInfo& key : kKeys) {
         if (key.vk == vk)
@@ -101,5 +102,6 @@ const KeyInfo* KeyFromVirtualKey(UINT vk) {
     }
     return nullptr;
 }
+#endif
 
 } // namespace win32::detail

@@ -19,7 +19,9 @@ struct KeyInfo {
 // The virtual key of letters and digits follows the keyboard layout, as
 // Windows' does; the scan code stays the physical key's.
 const KeyInfo* KeyFromSdl(SDL_Scancode scancode, SDL_Keycode sym, BYTE* vk);
+#ifdef KORVEX_PROBE
 // The first physical key that gives `vk`, for the probe; null if none.
 const KeyInfo* KeyFromVirtualKey(UINT vk);
+#endif
 
 } // namespace win32::detail

@@ -2,8 +2,8 @@
 // the quit flag, retrieved in Windows' order by PeekMessageW. Fixed-size, so
 // that a pump with nothing to do allocates nothing.
 #include "platform/linux/include/win32.h"
-#include "platform/linux/probe/hooks.h"
-#include "platform/linux/win32/internal.h"
+#include "platform/linux/base/hooks.h"
+#include "platform/linux/win32/records.h"
 #include "platform/linux/win32/keys.h"
 
 #include <cstring>
@@ -143,6 +143,8 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
+        // Hidden or not: the graphics half reads the size from the record.
+        win32::detail::RefreshDrawableSize(*record);
         break;
     default:
         return;

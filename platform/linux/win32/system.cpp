@@ -1,11 +1,11 @@
 // kernel32 and winmm: the last-error code, processor features, Sleep, the
 // millisecond clock and the debug channel; and SDL's lazy start.
 #include "platform/linux/include/win32.h"
-#include "platform/linux/probe/hooks.h"
-#include "platform/linux/win32/internal.h"
-#include "platform/linux/win32/layer.h"
-#include "platform/linux/win32/seam.h"
-#include "platform/linux/win32/text.h"
+#include "platform/linux/base/hooks.h"
+#include "platform/linux/win32/records.h"
+#include "platform/linux/win32/process.h"
+#include "platform/linux/win32/surface.h"
+#include "platform/linux/base/text.h"
 
 #include <cerrno>
 #include <cpuid.h>
@@ -212,9 +212,7 @@ DWORD WINAPI timeGetTime(void) {
 }
 
 void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
-    char traced[256];
-    PROBE_TRACE("OutputDebugStringW", "%s",
-                win32::detail::TraceText(lpOutputString, traced, sizeof traced));
+    PROBE_TRACE("OutputDebugStringW", "%s", probe::hooks::TracedText(lpOutputString));
     if (lpOutputString == nullptr)
         return;
     // The platform's debug channel is stderr here. Chunks of a fixed buffer,
@@ -222,7 +220,7 @@ void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
     char chunk[512];
     const wchar_t* cursor = lpOutputString;
     while (*cursor != 0) {
-        size_t length = win32::detail::EncodeUtf8(&cursor, chunk, sizeof chunk);
+        size_t length = text::EncodeUtf8(&cursor, chunk, sizeof chunk);
         fwrite(chunk, 1, length, stderr);
     }
     fflush(stderr);

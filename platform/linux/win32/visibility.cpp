@@ -2,7 +2,7 @@
 // visibility events. Without a compositor nothing of a covered window reaches
 // the screen, so its presents are occluded, as a minimised window's are. Kept
 // apart because Xlib's headers define names (None, Bool, Status) that clash.
-#include "platform/linux/win32/internal.h"
+#include "platform/linux/win32/records.h"
 
 #include <SDL2/SDL_syswm.h>
 

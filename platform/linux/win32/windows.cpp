@@ -2,11 +2,12 @@
 // WM_NCCREATE/WM_CREATE, showing with its synchronous WM_SIZE, destruction
 // with WM_DESTROY/WM_NCDESTROY, frame metrics, icons and the seam.
 #include "platform/linux/include/win32.h"
-#include "platform/linux/probe/hooks.h"
-#include "platform/linux/win32/internal.h"
-#include "platform/linux/win32/layer.h"
-#include "platform/linux/win32/seam.h"
-#include "platform/linux/win32/text.h"
+#include "platform/linux/base/hooks.h"
+#include "platform/linux/win32/records.h"
+#include "platform/linux/win32/process.h"
+#include "platform/linux/win32/sdl_window.h"
+#include "platform/linux/win32/surface.h"
+#include "platform/linux/base/text.h"
 
 #include <vector>
 
@@ -144,23 +145,6 @@ int FreeWindowSlot() {
     return -1;
 }
 
-// The SDL windows that the graphics half holds (see HoldSdlWindow), and
-// whether their Win32 window is gone already.
-struct HeldSdlWindow {
-    SDL_Window* sdl = nullptr;
-    int holds = 0;
-    bool orphaned = false;
-};
-HeldSdlWindow heldSdlWindows[kMaxWindows];
-
-HeldSdlWindow* HeldRecordOf(SDL_Window* sdl) {
-    for (HeldSdlWindow& held : heldSdlWindows) {
-        if (held.sdl == sdl && held.holds > 0)
-            return &held;
-    }
-    return nullptr;
-}
-
 // NOTE: with the X server gone, SDL's show and hide (the first step of its
 // destroy, too) wait for a map or unmap event that never comes. Nothing can
 // be shown then and the program winds down, so the window is left as it is.
@@ -179,30 +163,19 @@ void DestroySdl(SDL_Window* sdl) {
         SDL_DestroyWindow(sdl);
 }
 
-// Destroys the SDL window of a Win32 window that is gone, or only hides it
-// while the graphics half still holds it.
-void DestroySdlWindow(SDL_Window* sdl) {
-    if (HeldSdlWindow* held = HeldRecordOf(sdl)) {
-        HideSdl(sdl);
-        held->orphaned = true;
-        return;
-    }
-    DestroySdl(sdl);
-}
-
 // Ends a window's life after WM_NCDESTROY: its handle dies, its queued
 // messages go, and the SDL window is destroyed last, since the graphics half
 // still uses it while WM_DESTROY tears the renderer down.
 void FreeWindow(HWND handle) {
     WindowRecord* record = win32::detail::WindowOf(handle);
     win32::detail::DropMessagesFor(handle);
-    SDL_Window* sdl = record->sdl;
+    win32::Surface* surface = record->surface;
     classes[record->classIndex].windows--;
     uint16_t generation = record->generation;
     *record = WindowRecord{};
     record->generation = generation;
-    if (sdl != nullptr)
-        DestroySdlWindow(sdl);
+    if (surface != nullptr)
+        win32::detail::DropSurface(surface);
 }
 
 // The CREATESTRUCTW that WM_NCCREATE and WM_CREATE point lParam at, laid out
@@ -237,7 +210,7 @@ SDL_Window* CreateSdlWindow(LPCWSTR title, DWORD style, bool menu, int x, int y,
     int sdlX = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x + frame.left;
     int sdlY = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : y + frame.top;
     char utf8[512];
-    win32::Utf8FromWide(title, utf8, sizeof utf8);
+    text::Utf8FromWide(title, utf8, sizeof utf8);
     // NOTE: SDL needs at least one pixel each way; Windows allows an empty client.
     return SDL_CreateWindow(utf8, sdlX, sdlY, clientWidth > 0 ? clientWidth : 1,
                             clientHeight > 0 ? clientHeight : 1,
@@ -301,7 +274,7 @@ void ApplyShow(HWND handle, int command) {
 
 // Fills a free slot for a new window; its handle has a new generation, so
 // that handles of the slot's earlier windows stay dead.
-HWND AdoptWindow(int slot, int classIndex, SDL_Window* sdl) {
+HWND AdoptWindow(int slot, int classIndex, SDL_Window* sdl, win32::Surface* surface) {
     WindowRecord& record = windows[slot];
     uint16_t generation = static_cast<uint16_t>(record.generation + 1);
     record = WindowRecord{};
@@ -310,7 +283,9 @@ HWND AdoptWindow(int slot, int classIndex, SDL_Window* sdl) {
     record.classIndex = classIndex;
     record.proc = classes[classIndex].wc.lpfnWndProc;
     record.sdl = sdl;
+    record.surface = surface;
     record.sdlId = SDL_GetWindowID(sdl);
+    win32::detail::RefreshDrawableSize(record);
     win32::detail::WatchVisibility(record);
     classes[classIndex].windows++;
     return win32::detail::HandleOf(record);
@@ -375,10 +350,39 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return record->proc(window, message, wParam, lParam);
 }
 
+Surface surfaces[kMaxSurfaces];
+
+Surface* AdoptSurface(SDL_Window* sdl) {
+    for (Surface& surface : surfaces) {
+        if (surface.sdl == nullptr) {
+            surface = Surface{};
+            surface.sdl = sdl;
+            return &surface;
+        }
+    }
+    return nullptr;
+}
+
+void DropSurface(Surface* surface) {
+    if (surface->holds > 0) {
+        HideSdl(surface->sdl);
+        surface->orphaned = true;
+        return;
+    }
+    DestroySdl(surface->sdl);
+    *surface = Surface{};
+}
+
+void RefreshDrawableSize(const WindowRecord& record) {
+    SDL_GL_GetDrawableSize(record.sdl, &record.surface->drawableWidth,
+                           &record.surface->drawableHeight);
+}
+
 void SendSizeIfChanged(HWND window) {
     WindowRecord* record = WindowOf(window);
     if (record == nullptr || record->sdl == nullptr)
         return;
+    RefreshDrawableSize(*record);
     int width = 0, height = 0;
     WPARAM kind = SIZE_MINIMIZED;
     // A minimised window's client area is empty on Windows.
@@ -398,8 +402,8 @@ void SendSizeIfChanged(HWND window) {
 
 void ResetWindowsAndClasses() {
     for (WindowRecord& record : windows) {
-        if (record.used && record.sdl != nullptr)
-            DestroySdlWindow(record.sdl);
+        if (record.used && record.surface != nullptr)
+            DropSurface(record.surface);
         uint16_t generation = record.generation;
         record = WindowRecord{};
         record.generation = generation;
@@ -450,26 +454,20 @@ void SetAltEnterHandler(HWND window, void (*toggle)(void* user), void* user) {
     record->altEnterUser = toggle ? user : nullptr;
 }
 
-void HoldSdlWindow(SDL_Window* window) {
-    if (HeldSdlWindow* held = HeldRecordOf(window)) {
-        ++held->holds;
-        return;
-    }
-    for (HeldSdlWindow& held : heldSdlWindows) {
-        if (held.holds == 0) {
-            held = HeldSdlWindow{window, 1, false};
-            return;
-        }
-    }
+Surface* SurfaceOf(HWND window) {
+    detail::WindowRecord* record = detail::WindowOf(window);
+    return record ? record->surface : nullptr;
 }
 
-void ReleaseSdlWindow(SDL_Window* window) {
-    HeldSdlWindow* held = HeldRecordOf(window);
-    if (held == nullptr || --held->holds > 0)
+void HoldSurface(Surface* surface) {
+    ++surface->holds;
+}
+
+void ReleaseSurface(Surface* surface) {
+    if (--surface->holds > 0 || !surface->orphaned)
         return;
-    if (held->orphaned)
-        DestroySdl(window);
-    *held = HeldSdlWindow{};
+    DestroySdl(surface->sdl);
+    *surface = Surface{};
 }
 
 void GetClientSize(HWND window, int* width, int* height) {
@@ -511,10 +509,8 @@ bool IsFullscreen(HWND window) {
 extern "C" {
 
 ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
-    char traced[256];
     PROBE_TRACE("RegisterClassW", "%s",
-                win32::detail::TraceText(lpWndClass ? lpWndClass->lpszClassName : nullptr, traced,
-                                         sizeof traced));
+                probe::hooks::TracedText(lpWndClass ? lpWndClass->lpszClassName : nullptr));
     int32_t code = 0;
     if (probe::hooks::Fault("RegisterClassW", &code))
         return Fail<ATOM>(code, 0);
@@ -542,9 +538,7 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass) {
 }
 
 BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
-    char traced[256];
-    PROBE_TRACE("UnregisterClassW", "%s, %p",
-                win32::detail::TraceText(lpClassName, traced, sizeof traced),
+    PROBE_TRACE("UnregisterClassW", "%s, %p", probe::hooks::TracedText(lpClassName),
                 static_cast<void*>(hInstance));
     int32_t code = 0;
     if (probe::hooks::Fault("UnregisterClassW", &code))
@@ -561,11 +555,9 @@ BOOL WINAPI UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance) {
 HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
                             DWORD dwStyle, int X, int Y, int nWidth, int nHeight, HWND hWndParent,
                             HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
-    char tracedClass[256], tracedTitle[256];
     PROBE_TRACE("CreateWindowExW", "0x%x, %s, %s, 0x%x, %d, %d, %d, %d", dwExStyle,
-                win32::detail::TraceText(lpClassName, tracedClass, sizeof tracedClass),
-                win32::detail::TraceText(lpWindowName, tracedTitle, sizeof tracedTitle), dwStyle, X,
-                Y, nWidth, nHeight);
+                probe::hooks::TracedText(lpClassName), probe::hooks::TracedText(lpWindowName),
+                dwStyle, X, Y, nWidth, nHeight);
     int32_t code = 0;
     if (probe::hooks::Fault("CreateWindowExW", &code))
         return Fail<HWND>(code, nullptr);
@@ -585,10 +577,15 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
         CreateSdlWindow(lpWindowName, dwStyle, hMenu != nullptr, X, Y, nWidth, nHeight);
     if (sdl == nullptr)
         return Fail<HWND>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    win32::Surface* surface = win32::detail::AdoptSurface(sdl);
+    if (surface == nullptr) {
+        SDL_DestroyWindow(sdl);
+        return Fail<HWND>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    }
     win32::detail::GuardDisplayOf(sdl);
     SetWindowIconFrom(sdl, classes[classIndex].wc.hIcon);
 
-    HWND handle = AdoptWindow(slot, classIndex, sdl);
+    HWND handle = AdoptWindow(slot, classIndex, sdl, surface);
     CreateStruct create{lpParam, hInstance, hMenu,         hWndParent,   nHeight,     nWidth,
                         Y,       X,         LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
     if (!SendCreation(handle, &create))
@@ -704,9 +701,8 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
-    char traced[64];
     PROBE_TRACE("LoadIconW", "%p, %s", static_cast<void*>(hInstance),
-                win32::detail::TraceText(lpIconName, traced, sizeof traced));
+                probe::hooks::TracedText(lpIconName));
     int32_t code = 0;
     if (probe::hooks::Fault("LoadIconW", &code))
         return Fail(code, nullptr);
@@ -719,9 +715,8 @@ HICON WINAPI LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
 }
 
 HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
-    char traced[64];
     PROBE_TRACE("LoadCursorW", "%p, %s", static_cast<void*>(hInstance),
-                win32::detail::TraceText(lpCursorName, traced, sizeof traced));
+                probe::hooks::TracedText(lpCursorName));
     int32_t code = 0;
     if (probe::hooks::Fault("LoadCursorW", &code))
         return Fail(code, nullptr);

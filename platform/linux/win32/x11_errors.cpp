@@ -5,7 +5,7 @@
 // and without its line. Here a protocol error is noted and the call that
 // caused it fails by its own result; a lost connection marks the display
 // lost, which the device reports as removed, and the program winds down.
-#include "platform/linux/win32/internal.h"
+#include "platform/linux/win32/records.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>

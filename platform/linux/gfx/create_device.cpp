@@ -1,0 +1,227 @@
+// D3D11CreateDeviceAndSwapChain: one GL 4.5 core context on the output
+// window, shared by the device, its immediate context and the swap chain.
+#include "platform/linux/gfx/d3d11/device.h"
+#include "platform/linux/gfx/d3d11/device_context.h"
+#include "platform/linux/gfx/dxgi/swap_chain.h"
+#include "platform/linux/base/hooks.h"
+#include "platform/linux/base/no_throw.h"
+#include "platform/linux/win32/surface.h"
+
+namespace {
+
+// D3D11_CREATE_DEVICE_* flags that the 11.0 runtime knows; they change nothing here.
+constexpr UINT kKnownCreateFlags = 0x1 | 0x2 | 0x8 | 0x20 | 0x40 | 0x80 | 0x100 | 0x800;
+
+// The platform's list when the caller gives none.
+const D3D_FEATURE_LEVEL kDefaultLevels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1,
+                                            D3D_FEATURE_LEVEL_10_0, D3D_FEATURE_LEVEL_9_3,
+                                            D3D_FEATURE_LEVEL_9_2,  D3D_FEATURE_LEVEL_9_1};
+
+bool IsKnownLevel(int32_t level) {
+    switch (level) {
+    case D3D_FEATURE_LEVEL_9_1:
+    case D3D_FEATURE_LEVEL_9_2:
+    case D3D_FEATURE_LEVEL_9_3:
+    case D3D_FEATURE_LEVEL_10_0:
+    case D3D_FEATURE_LEVEL_10_1:
+    case D3D_FEATURE_LEVEL_11_0:
+    case D3D_FEATURE_LEVEL_11_1:
+        return true;
+    }
+    return false;
+}
+
+// GL 4.5 core (geometry shaders included) gives every level up to 11_0;
+// 11_1's features are not built.
+bool IsSupportedLevel(D3D_FEATURE_LEVEL level, bool gl45Core) {
+    return gl45Core && level != D3D_FEATURE_LEVEL_11_1;
+}
+
+win32::GlContext CreateContext(win32::Surface* surface, bool* robust) {
+    // Lose-context-on-reset robustness is what lets a GPU reset be seen as
+    // the platform's hung or reset device.
+    win32::GlContext context = win32::CreateGlContext(surface, true);
+    if (context == nullptr)
+        context = win32::CreateGlContext(surface, false);
+    *robust = false;
+    if (context != nullptr) {
+        GLint strategy = 0;
+        glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY, &strategy);
+        *robust = strategy == GL_LOSE_CONTEXT_ON_RESET;
+    }
+    return context;
+}
+
+// NOTE: a context made for a driver type that the renderer does not fit is
+// kept for the next call on the same window rather than destroyed: callers
+// fall back from HARDWARE to WARP on the same window at once (the program
+// does), and a GL context costs milliseconds to make. A call for another
+// window destroys it; SDL unbinds it if its window goes first.
+struct SpareContext {
+    uint32_t surface = 0; // its serial
+    win32::GlContext gl = nullptr;
+    bool robust = false;
+};
+SpareContext spare;
+
+// Called only after TakeContext in the same call, so no other is kept. It
+// stays current: making it current again on the same window costs
+// milliseconds.
+void KeepSpare(win32::Surface* surface, win32::GlContext context, bool robust) {
+    spare = SpareContext{win32::SurfaceSerial(surface), context, robust};
+}
+
+// The kept context if it was made on this window, else a new one.
+win32::GlContext TakeContext(win32::Surface* surface, bool* robust) {
+    const SpareContext kept = spare;
+    spare = SpareContext{};
+    if (kept.gl != nullptr) {
+        // It stayed current: making it current again costs milliseconds.
+        if (kept.surface == win32::SurfaceSerial(surface) &&
+            (win32::CurrentGlContext() == kept.gl ||
+             win32::MakeGlContextCurrent(surface, kept.gl))) {
+            *robust = kept.robust;
+            return kept.gl;
+        }
+        win32::DeleteGlContext(surface, kept.gl);
+    }
+    return CreateContext(surface, robust);
+}
+
+bool IsGl45Core() {
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    return epoxy_is_desktop_gl() && epoxy_gl_version() >= 45 &&
+           (profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
+}
+
+bool DriverTypeFits(D3D_DRIVER_TYPE type, gfx::RendererTier tier) {
+    // HARDWARE needs a GPU, as on a machine without one; WARP takes a fast
+    // software rasterizer or better; REFERENCE takes anything.
+    switch (type) {
+    case D3D_DRIVER_TYPE_HARDWARE:
+        return tier == gfx::RendererTier::kHardware;
+    case D3D_DRIVER_TYPE_WARP:
+        return tier != gfx::RendererTier::kReference;
+    default:
+        return true;
+    }
+}
+
+HRESULT ValidateArguments(IDXGIAdapter* adapter, D3D_DRIVER_TYPE type, HMODULE software, UINT flags,
+                          const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion,
+                          const DXGI_SWAP_CHAIN_DESC* desc) {
+    // No IDXGIAdapter objects exist here, and no software rasterizer modules.
+    if (adapter != nullptr || software != nullptr)
+        return E_INVALIDARG;
+    if (type != D3D_DRIVER_TYPE_HARDWARE && type != D3D_DRIVER_TYPE_WARP &&
+        type != D3D_DRIVER_TYPE_REFERENCE)
+        return E_INVALIDARG;
+    if ((flags & ~kKnownCreateFlags) != 0 || sdkVersion != D3D11_SDK_VERSION)
+        return E_INVALIDARG;
+    if (levels != nullptr) {
+        if (levelCount == 0)
+            return E_INVALIDARG;
+        for (UINT i = 0; i < levelCount; ++i) {
+            if (!IsKnownLevel(gfx::StoredValue(levels[i])))
+                return E_INVALIDARG;
+        }
+    }
+    // The GL context lives on the output window, so a description is needed
+    // even when no swap chain is asked for.
+    return gfx::ValidateSwapChainDesc(desc);
+}
+
+} // namespace
+
+extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
+    IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType, HMODULE Software, UINT Flags,
+    const D3D_FEATURE_LEVEL* pFeatureLevels, UINT FeatureLevels, UINT SDKVersion,
+    const DXGI_SWAP_CHAIN_DESC* pSwapChainDesc, IDXGISwapChain** ppSwapChain,
+    ID3D11Device** ppDevice, D3D_FEATURE_LEVEL* pFeatureLevel,
+    ID3D11DeviceContext** ppImmediateContext) {
+    PROBE_TRACE("D3D11CreateDeviceAndSwapChain", "%p, %d, %p, 0x%x, %p, %u, %u, %p",
+                static_cast<void*>(pAdapter), int(DriverType), static_cast<void*>(Software), Flags,
+                static_cast<const void*>(pFeatureLevels), FeatureLevels, SDKVersion,
+                static_cast<const void*>(pSwapChainDesc));
+    if (ppSwapChain != nullptr)
+        *ppSwapChain = nullptr;
+    if (ppDevice != nullptr)
+        *ppDevice = nullptr;
+    if (pFeatureLevel != nullptr)
+        *pFeatureLevel = D3D_FEATURE_LEVEL(0);
+    if (ppImmediateContext != nullptr)
+        *ppImmediateContext = nullptr;
+    HRESULT hr = S_OK;
+    if (probe::hooks::Fault("D3D11CreateDeviceAndSwapChain", &hr))
+        return hr;
+    hr = ValidateArguments(pAdapter, DriverType, Software, Flags, pFeatureLevels, FeatureLevels,
+                           SDKVersion, pSwapChainDesc);
+    if (FAILED(hr))
+        return hr;
+    const D3D_FEATURE_LEVEL* levels = pFeatureLevels != nullptr ? pFeatureLevels : kDefaultLevels;
+    const UINT levelCount = pFeatureLevels != nullptr ? FeatureLevels : UINT(6);
+
+    win32::Surface* surface = win32::SurfaceOf(pSwapChainDesc->OutputWindow);
+    bool robust = false;
+    win32::GlContext gl = TakeContext(surface, &robust);
+    if (gl == nullptr)
+        return E_FAIL;
+    const char* renderer = probe::hooks::RendererName();
+    if (renderer == nullptr)
+        renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!DriverTypeFits(DriverType, gfx::TierOfRenderer(renderer))) {
+        KeepSpare(surface, gl, robust);
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+    const bool gl45Core = IsGl45Core();
+    D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL(0);
+    for (UINT i = 0; i < levelCount && level == 0; ++i) {
+        if (IsSupportedLevel(levels[i], gl45Core))
+            level = levels[i];
+    }
+    if (level == 0) {
+        win32::DeleteGlContext(surface, gl);
+        return DXGI_ERROR_UNSUPPORTED;
+    }
+
+    // Presents never wait for the display unless asked to.
+    win32::SetSwapInterval(0);
+
+    gfx::Device* device = nullptr;
+    gfx::SwapChain* swapChain = nullptr;
+    hr = layer::NoThrow([&] {
+        device = new gfx::Device(surface, gl, level, robust);
+        if (ppSwapChain != nullptr)
+            swapChain = new gfx::SwapChain(device, *pSwapChainDesc);
+        return S_OK;
+    });
+    if (FAILED(hr)) {
+        // From its construction on, the device owns the GL context.
+        if (device != nullptr)
+            device->Release();
+        else
+            win32::DeleteGlContext(surface, gl);
+        return hr;
+    }
+    gfx::DeviceContext* context = device->immediate();
+    if (swapChain != nullptr && !pSwapChainDesc->Windowed)
+        swapChain->SetFullscreenState(TRUE, nullptr);
+
+    if (pFeatureLevel != nullptr)
+        *pFeatureLevel = level;
+    const bool anything =
+        ppSwapChain != nullptr || ppDevice != nullptr || ppImmediateContext != nullptr;
+    if (ppSwapChain != nullptr)
+        *ppSwapChain = swapChain;
+    if (ppImmediateContext != nullptr) {
+        context->AddRef();
+        *ppImmediateContext = context;
+    }
+    if (ppDevice != nullptr)
+        *ppDevice = device;
+    else
+        device->Release();
+    // Nothing asked for: the platform answers whether it would have worked.
+    return anything ? S_OK : S_FALSE;
+}

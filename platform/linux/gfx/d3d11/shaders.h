@@ -1,0 +1,55 @@
+// ID3D11VertexShader, ID3D11GeometryShader and ID3D11PixelShader: one
+// separable GL program each, linked from the GLSL inside our shader blobs, so
+// that a program pipeline combines them as D3D combines its stage objects.
+#pragma once
+
+#include "platform/linux/gfx/d3d11/object.h"
+#include "platform/linux/base/blob_format.h"
+
+#include <epoxy/gl.h>
+
+namespace gfx {
+
+// Constant-buffer slots per stage, D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT.
+constexpr UINT kConstantBufferSlots = 14;
+
+enum StageIndex : unsigned { kVertexStage = 0, kGeometryStage = 1, kPixelStage = 2, kStageCount };
+
+// GL has one set of uniform-buffer binding points for all stages, D3D one set
+// of slots per stage: stage s, slot b uses binding point s * 14 + b.
+inline GLuint UniformBinding(StageIndex stage, UINT slot) {
+    return GLuint(stage) * kConstantBufferSlots + slot;
+}
+
+// Checks the blob, then compiles and links it as a separable program of the
+// stage with its uniform blocks moved to the stage's binding points. S_OK with
+// the program, S_FALSE after validation alone (no program wanted), or
+// E_INVALIDARG. `windowY` tells whether the stage can see which way window
+// rows run (see Shader::readsWindowY).
+HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage, bool build,
+                     GLuint* program, bool* windowY);
+
+template <class Interface, StageIndex kStage> class Shader final : public Child<Interface> {
+  public:
+    Shader(Device* device, GLuint program, bool windowY)
+        : Child<Interface>(device), program_(program), windowY_(windowY) {}
+    GLuint program() const { return program_; }
+    // Whether the stage reads the window position or a vertical derivative,
+    // which come out mirrored when drawing straight into the window, whose
+    // rows run the other way from the back buffer's.
+    bool readsWindowY() const { return windowY_; }
+
+  protected:
+    bool Answers(REFIID riid) const override;
+
+  private:
+    ~Shader() override;
+    const GLuint program_;
+    const bool windowY_;
+};
+
+using VertexShader = Shader<ID3D11VertexShader, kVertexStage>;
+using GeometryShader = Shader<ID3D11GeometryShader, kGeometryStage>;
+using PixelShader = Shader<ID3D11PixelShader, kPixelStage>;
+
+} // namespace gfx

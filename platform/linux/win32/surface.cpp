@@ -1,0 +1,54 @@
+// The GL side of a window's surface (surface.h): contexts, the swap and the
+// drawable's size, for the graphics half.
+#include "platform/linux/base/hooks.h"
+#include "platform/linux/win32/records.h"
+#include "platform/linux/win32/surface.h"
+
+namespace win32 {
+
+uint32_t SurfaceSerial(const Surface* surface) {
+    return SDL_GetWindowID(surface->sdl);
+}
+
+void GetDrawableSize(const Surface* surface, int* width, int* height) {
+    *width = surface->drawableWidth;
+    *height = surface->drawableHeight;
+}
+
+GlContext CreateGlContext(Surface* surface, bool robust) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, robust ? SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG : 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION,
+                        robust ? SDL_GL_CONTEXT_RESET_LOSE_CONTEXT
+                               : SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    GlContext context = SDL_GL_CreateContext(surface->sdl);
+    if (context != nullptr)
+        probe::hooks::GlContextCreated();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    return context;
+}
+
+bool MakeGlContextCurrent(Surface* surface, GlContext context) {
+    return SDL_GL_MakeCurrent(surface->sdl, context) == 0;
+}
+
+GlContext (*const CurrentGlContext)() = SDL_GL_GetCurrentContext;
+
+void DeleteGlContext(Surface* surface, GlContext context) {
+    if (CurrentGlContext() == context)
+        SDL_GL_MakeCurrent(surface->sdl, nullptr);
+    SDL_GL_DeleteContext(context);
+}
+
+void SwapSurface(Surface* surface) {
+    SDL_GL_SwapWindow(surface->sdl);
+}
+
+void SetSwapInterval(int interval) {
+    SDL_GL_SetSwapInterval(interval);
+}
+
+} // namespace win32
