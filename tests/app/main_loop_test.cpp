@@ -261,8 +261,9 @@ TEST_F(IdleTest, EachDeviceLossHasItsOutcome) {
         EXPECT_EQ(lastWords.empty(), outcome.goesOn) << lastWords;
         EXPECT_EQ(app.exitCode, outcome.exitCode);
         EXPECT_EQ(TracedArgs("D3D11CreateDeviceAndSwapChain").size(), outcome.creations);
-        if (outcome.goesOn)
+        if (outcome.goesOn) {
             EXPECT_NE(renderer.device, nullptr);
+        }
         probe::ClearFaults();
         if (!outcome.goesOn)
             CleanupDirect3D();

@@ -101,6 +101,47 @@ TEST_F(d3d11CreateDevice, WarpWorksAfterHardwareWasRefused) {
     EXPECT_EQ(BackBuffer().Pixel(3, 3), Rgba(255, 0, 0, 255));
 }
 
+// The context made for a refused driver type is kept for the next call on
+// the same window, which the program's fallback makes at once; a call for
+// another window makes a context of its own on that window.
+TEST_F(d3d11CreateDevice, ARefusedDriverTypesContextServesOnlyItsOwnWindow) {
+    EXPECT_EQ(CreateDevice(D3D_DRIVER_TYPE_HARDWARE), DXGI_ERROR_UNSUPPORTED);
+    ASSERT_EQ(CreateDevice(D3D_DRIVER_TYPE_WARP), S_OK);
+    EXPECT_EQ(probe::GlContextsMade(), 1u);
+    ReleaseAll();
+
+    EXPECT_EQ(CreateDevice(D3D_DRIVER_TYPE_HARDWARE), DXGI_ERROR_UNSUPPORTED);
+    HWND other = CreateWindowExW(0, L"KorvexGfxTest", L"another window", WS_OVERLAPPEDWINDOW, 0, 0,
+                                 320, 240, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    ShowWindow(other, SW_SHOWNORMAL);
+    const DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(other, 0, 0);
+    ASSERT_EQ(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0,
+                                            kProgramLevels, 3, D3D11_SDK_VERSION, &desc, &swapChain,
+                                            &device, &featureLevel, &context),
+              S_OK);
+    EXPECT_EQ(probe::GlContextsMade(), 3u);
+    // And it draws into that window.
+    ID3D11Texture2D* backBuffer = nullptr;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
+              S_OK);
+    ASSERT_EQ(device->CreateRenderTargetView(backBuffer, nullptr, &renderTarget), S_OK);
+    backBuffer->Release();
+    const float color[4] = {0, 1, 0, 1};
+    context->ClearRenderTargetView(renderTarget, color);
+    probe::KeepPresentedFrames(true);
+    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+    probe::Frame window;
+    ASSERT_TRUE(probe::LastWindowPicture(&window));
+    RECT client{};
+    GetClientRect(other, &client);
+    EXPECT_EQ(window.width, client.right);
+    EXPECT_EQ(window.height, client.bottom);
+    EXPECT_EQ(window.Pixel(3, 3), Rgba(0, 255, 0, 255));
+    ReleaseAll();
+    DestroyWindow(other);
+}
+
 struct LevelCase {
     const char* name;
     std::vector<D3D_FEATURE_LEVEL> levels;

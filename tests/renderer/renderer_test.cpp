@@ -201,8 +201,9 @@ TEST_F(RendererTest, FallsBackThroughTheDriverTypes) {
         for (const std::string& args : TracedArgs("D3D11CreateDeviceAndSwapChain"))
             tried.push_back(DriverTypeOf(args));
         EXPECT_EQ(tried, fallback.tried);
-        if (FAILED(fallback.result))
+        if (FAILED(fallback.result)) {
             EXPECT_TRUE(AllNull());
+        }
         probe::StopTrace();
         probe::ClearFaults();
         CleanupDirect3D();

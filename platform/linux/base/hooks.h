@@ -47,6 +47,8 @@ bool SleepRecorded(uint32_t ms);
 // Live devices, so that the probe can lose them.
 void DeviceCreated(gfx::Device* device);
 void DeviceDestroyed(gfx::Device* device);
+// A GL context made on a window's surface.
+void GlContextCreated();
 // A GL reset status to report at this poll instead of asking the driver.
 bool TakeResetStatus(uint32_t* glStatus);
 // The renderer name that the driver-type mapping judges by, or null for GL_RENDERER.
@@ -101,6 +103,7 @@ PROBE_NO_HOOK bool SleepRecorded(uint32_t) {
 }
 PROBE_NO_HOOK void DeviceCreated(gfx::Device*) {}
 PROBE_NO_HOOK void DeviceDestroyed(gfx::Device*) {}
+PROBE_NO_HOOK void GlContextCreated() {}
 PROBE_NO_HOOK bool TakeResetStatus(uint32_t*) {
     return false;
 }

@@ -49,6 +49,10 @@ bool BackBufferInWindow() {
     return buffer.device->immediate()->PictureInWindow(*buffer.texture);
 }
 
+unsigned GlContextsMade() {
+    return Get().gpu.glContexts;
+}
+
 unsigned PresentCount() {
     return Get().gpu.presents;
 }
@@ -87,6 +91,7 @@ void ResetGpu() {
     KeepPresentedFrames(false);
     Get().gpu.injectedResetStatus = 0;
     Get().gpu.presents = 0;
+    Get().gpu.glContexts = 0;
 }
 
 } // namespace probe

@@ -43,6 +43,9 @@ bool ReadBackBuffer(Frame* frame, IDXGISwapChain* swapChain = nullptr);
 // it), rather than in its own texture.
 bool BackBufferInWindow();
 
+// GL contexts made on windows since ResetGpu.
+unsigned GlContextsMade();
+
 // Frames that reached a window (not occluded, not tests, not failed).
 unsigned PresentCount();
 

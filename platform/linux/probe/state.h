@@ -40,6 +40,7 @@ struct Gpu {
     bool pretend = false;
     std::string renderer;
     unsigned presents = 0;
+    unsigned glContexts = 0; // made since the last ResetGpu
     bool keepFrames = false;
     bool haveFrame = false;
     Frame lastFrame;

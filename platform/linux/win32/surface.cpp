@@ -1,5 +1,6 @@
 // The GL side of a window's surface (surface.h): contexts, the swap and the
 // drawable's size, for the graphics half.
+#include "platform/linux/base/hooks.h"
 #include "platform/linux/win32/records.h"
 #include "platform/linux/win32/surface.h"
 
@@ -23,6 +24,8 @@ GlContext CreateGlContext(Surface* surface, bool robust) {
                         robust ? SDL_GL_CONTEXT_RESET_LOSE_CONTEXT
                                : SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
     GlContext context = SDL_GL_CreateContext(surface->sdl);
+    if (context != nullptr)
+        probe::hooks::GlContextCreated();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
     return context;
