@@ -3,6 +3,8 @@
 // synchronous WM_SIZE and Alt+Enter.
 #include "tests/d3d11/fixture.h"
 
+#include <utility>
+
 namespace gfxtest {
 namespace {
 
@@ -152,6 +154,33 @@ TEST_F(d3d11SwapChain, ResizeBuffersSizesAndFormats) {
     EXPECT_EQ(frame.width, 64);
     EXPECT_EQ(frame.height, 32);
     EXPECT_EQ(frame.Pixel(63, 31), Rgba(0, 255, 0, 255));
+}
+
+// A resize between two frames, reported by SDL's events in the message pump,
+// reaches the next frame: the program's resize makes buffers of the new
+// size, the window stands in for them, and the present fills the window.
+TEST_F(d3d11SwapChain, AResizeBetweenFramesReachesTheNextFrame) {
+    CreateDeviceAndTarget();
+    onSize = [this](WPARAM kind, LPARAM lParam) { ResizeLikeTheProgram(kind, lParam); };
+    probe::KeepPresentedFrames(true);
+    const float green[4] = {0, 1, 0, 1};
+    context->ClearRenderTargetView(renderTarget, green);
+    ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+    for (const auto& [width, height] : {std::pair{800, 600}, std::pair{320, 200}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        ASSERT_TRUE(probe::ResizeWindow(window, width, height));
+        Pump();
+        ASSERT_EQ(resizeResult, S_OK);
+        context->ClearRenderTargetView(renderTarget, green);
+        EXPECT_TRUE(probe::BackBufferInWindow());
+        ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+        probe::Frame shown;
+        ASSERT_TRUE(probe::LastWindowPicture(&shown));
+        EXPECT_EQ(shown.width, width);
+        EXPECT_EQ(shown.height, height);
+        EXPECT_EQ(shown.Pixel(width - 1, height - 1), Rgba(0, 255, 0, 255));
+    }
+    onSize = nullptr;
 }
 
 TEST_F(d3d11SwapChain, PresentShowsTheBackBuffer) {
