@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace gfxtest {
 namespace {
@@ -206,6 +207,193 @@ TEST_F(d3d11Draw, DepthClearOfAnUnboundViewHoldsWhenItIsBound) {
         DrawTriangle(atHalf, depthView, nullptr, noWrites);
         EXPECT_EQ(BackBuffer().Pixel(10, 10),
                   c.drawn ? Rgba(255, 255, 255, 255) : Rgba(0, 0, 0, 255));
+    }
+    noWrites->Release();
+}
+
+// The clears of a depth-stencil view that is not attached wait until it is:
+// each case clears a D24S8 buffer (cleared bound to depth 1, stencil 0, then
+// put out of the framebuffer by another) while it is not bound, binds it, and
+// finds the values its clears left, the last of each kind winning and what
+// no clear named kept.
+struct WaitingClearStep {
+    UINT flags;
+    float depth;
+    UINT8 stencil;
+};
+struct WaitingClearCase {
+    const char* name;
+    std::vector<WaitingClearStep> clears;
+    float depth;
+    UINT8 stencil;
+};
+const WaitingClearCase kWaitingClears[] = {
+    {"depth alone, stencil kept", {{D3D11_CLEAR_DEPTH, 0.5f, 9}}, 0.5f, 0},
+    {"stencil alone, depth kept", {{D3D11_CLEAR_STENCIL, 0.2f, 7}}, 1.0f, 7},
+    {"depth, then stencil",
+     {{D3D11_CLEAR_DEPTH, 0.5f, 0}, {D3D11_CLEAR_STENCIL, 0.2f, 7}},
+     0.5f,
+     7},
+    {"stencil, then depth",
+     {{D3D11_CLEAR_STENCIL, 0.2f, 7}, {D3D11_CLEAR_DEPTH, 0.5f, 0}},
+     0.5f,
+     7},
+    {"both at once", {{D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 0.4f, 3}}, 0.4f, 3},
+    {"the later of each kind",
+     {{D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 0.3f, 2},
+      {D3D11_CLEAR_DEPTH, 0.6f, 0},
+      {D3D11_CLEAR_STENCIL, 0.1f, 5}},
+     0.6f,
+     5},
+    {"neither flag: nothing", {{0, 0.2f, 4}}, 1.0f, 0},
+    {"the depth is clamped to 0..1", {{D3D11_CLEAR_DEPTH, 7.0f, 0}}, 1.0f, 0},
+};
+
+// A depth-stencil state that tests depth (less, no writes) and stencil
+// (equal to the reference, no writes).
+ID3D11DepthStencilState* LessAndStencilEqual(ID3D11Device* device) {
+    D3D11_DEPTH_STENCIL_DESC desc{};
+    desc.DepthEnable = TRUE;
+    desc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
+    desc.DepthFunc = D3D11_COMPARISON_LESS;
+    desc.StencilEnable = TRUE;
+    desc.StencilReadMask = 0xFF;
+    desc.StencilWriteMask = 0;
+    desc.FrontFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                      D3D11_COMPARISON_EQUAL};
+    desc.BackFace = desc.FrontFace;
+    ID3D11DepthStencilState* state = nullptr;
+    EXPECT_EQ(device->CreateDepthStencilState(&desc, &state), S_OK);
+    return state;
+}
+
+TEST_F(d3d11Draw, EachWaitingClearLeavesItsValues) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    const D3D11_TEXTURE2D_DESC desc =
+        TextureDesc(DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
+    ID3D11DepthStencilState* test = LessAndStencilEqual(device);
+    ID3D11Texture2D* other = nullptr;
+    ID3D11DepthStencilView* otherView = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &other), S_OK);
+    ASSERT_EQ(device->CreateDepthStencilView(other, nullptr, &otherView), S_OK);
+    const float black[4] = {0, 0, 0, 1};
+    for (const WaitingClearCase& c : kWaitingClears) {
+        SCOPED_TRACE(c.name);
+        ID3D11Texture2D* buffer = nullptr;
+        ID3D11DepthStencilView* view = nullptr;
+        ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &buffer), S_OK);
+        ASSERT_EQ(device->CreateDepthStencilView(buffer, nullptr, &view), S_OK);
+        const Params nothing = Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {0, 0, 0, 1});
+        DrawTriangle(nothing, view, nullptr, test); // bound once, so that it has storage
+        context->ClearDepthStencilView(view, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
+        // Another buffer takes its place in the framebuffer, so that its clears wait.
+        DrawTriangle(nothing, otherView, nullptr, test);
+        for (const WaitingClearStep& step : c.clears)
+            context->ClearDepthStencilView(view, step.flags, step.depth, step.stencil);
+        // Drawn in front of the depth with the stencil value, and not behind it
+        // or with another value.
+        struct Probe {
+            float z;
+            UINT stencil;
+            bool drawn;
+        };
+        std::vector<Probe> probes = {{c.depth - 0.05f, c.stencil, true},
+                                     {c.depth - 0.05f, c.stencil + 1u, false}};
+        if (c.depth < 1.0f)
+            probes.push_back({c.depth + 0.05f, c.stencil, false});
+        for (const Probe& probe : probes) {
+            SCOPED_TRACE(testing::Message() << "z " << probe.z << ", stencil " << probe.stencil);
+            context->ClearRenderTargetView(renderTarget, black);
+            DrawTriangle(Triangle({{-1, 1}, {3, 1}, {-1, -3}}, probe.z, {1, 1, 1, 1}), view,
+                         nullptr, test, probe.stencil);
+            EXPECT_EQ(BackBuffer().Pixel(10, 10),
+                      probe.drawn ? Rgba(255, 255, 255, 255) : Rgba(0, 0, 0, 255));
+        }
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        view->Release();
+        buffer->Release();
+    }
+    otherView->Release();
+    other->Release();
+    test->Release();
+}
+
+// More depth buffers waiting for their clears than the context keeps: the
+// oldest clears run at once, and every buffer still holds its own value. The
+// first buffer goes before its clear could run, taking the clear with it.
+TEST_F(d3d11Draw, MoreWaitingClearsThanEntriesAllHold) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    ID3D11DepthStencilState* noWrites = LessWithoutWrites(device);
+    const D3D11_TEXTURE2D_DESC desc = TextureDesc(DXGI_FORMAT_D32_FLOAT, D3D11_BIND_DEPTH_STENCIL);
+    constexpr int kBuffers = 11;
+    ID3D11Texture2D* buffers[kBuffers] = {};
+    ID3D11DepthStencilView* views[kBuffers] = {};
+    const Params nothing = Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {0, 0, 0, 1});
+    ID3D11Texture2D* gone = nullptr;
+    ID3D11DepthStencilView* goneView = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &gone), S_OK);
+    ASSERT_EQ(device->CreateDepthStencilView(gone, nullptr, &goneView), S_OK);
+    DrawTriangle(nothing, goneView, nullptr, noWrites);
+    DrawTriangle(nothing, nullptr, nullptr, noWrites);
+    context->ClearDepthStencilView(goneView, D3D11_CLEAR_DEPTH, 0.5f, 0);
+    goneView->Release();
+    gone->Release();
+    for (int i = 0; i < kBuffers; ++i) {
+        ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &buffers[i]), S_OK);
+        ASSERT_EQ(device->CreateDepthStencilView(buffers[i], nullptr, &views[i]), S_OK);
+        DrawTriangle(nothing, views[i], nullptr, noWrites);
+    }
+    DrawTriangle(nothing, nullptr, nullptr, noWrites);
+    // Odd buffers far, even ones near: a draw at 0.5 shows through the odd ones only.
+    for (int i = 0; i < kBuffers; ++i)
+        context->ClearDepthStencilView(views[i], D3D11_CLEAR_DEPTH, i % 2 ? 0.9f : 0.1f, 0);
+    const float black[4] = {0, 0, 0, 1};
+    for (int i = 0; i < kBuffers; ++i) {
+        SCOPED_TRACE(i);
+        context->ClearRenderTargetView(renderTarget, black);
+        DrawTriangle(Triangle({{-1, 1}, {3, 1}, {-1, -3}}, 0.5f, {1, 1, 1, 1}), views[i], nullptr,
+                     noWrites);
+        EXPECT_EQ(BackBuffer().Pixel(10, 10),
+                  i % 2 ? Rgba(255, 255, 255, 255) : Rgba(0, 0, 0, 255));
+    }
+    context->OMSetRenderTargets(0, nullptr, nullptr);
+    for (int i = 0; i < kBuffers; ++i) {
+        views[i]->Release();
+        buffers[i]->Release();
+    }
+    noWrites->Release();
+}
+
+// A buffer released while its clear waits takes the clear with it.
+TEST_F(d3d11Draw, AWaitingClearGoesWithItsBuffer) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    ID3D11DepthStencilState* noWrites = LessWithoutWrites(device);
+    const D3D11_TEXTURE2D_DESC desc = TextureDesc(DXGI_FORMAT_D32_FLOAT, D3D11_BIND_DEPTH_STENCIL);
+    const float black[4] = {0, 0, 0, 1};
+    for (float later : {0.1f, 0.9f}) {
+        SCOPED_TRACE(later);
+        ID3D11Texture2D* buffer = nullptr;
+        ID3D11DepthStencilView* view = nullptr;
+        ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &buffer), S_OK);
+        ASSERT_EQ(device->CreateDepthStencilView(buffer, nullptr, &view), S_OK);
+        context->ClearDepthStencilView(view, D3D11_CLEAR_DEPTH, 0.1f, 0);
+        view->Release();
+        buffer->Release();
+        // A new buffer, whose GL name may be the old one's, gets its own clear only.
+        ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &buffer), S_OK);
+        ASSERT_EQ(device->CreateDepthStencilView(buffer, nullptr, &view), S_OK);
+        context->ClearDepthStencilView(view, D3D11_CLEAR_DEPTH, later, 0);
+        context->ClearRenderTargetView(renderTarget, black);
+        DrawTriangle(Triangle({{-1, 1}, {3, 1}, {-1, -3}}, 0.5f, {1, 1, 1, 1}), view, nullptr,
+                     noWrites);
+        EXPECT_EQ(BackBuffer().Pixel(10, 10),
+                  later > 0.5f ? Rgba(255, 255, 255, 255) : Rgba(0, 0, 0, 255));
+        context->OMSetRenderTargets(0, nullptr, nullptr);
+        view->Release();
+        buffer->Release();
     }
     noWrites->Release();
 }

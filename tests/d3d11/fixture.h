@@ -284,7 +284,7 @@ class GfxTest : public ::testing::Test {
     // Binds the whole pipeline as the program does, then draws one triangle.
     void DrawTriangle(const Params& params, ID3D11DepthStencilView* depth = nullptr,
                       ID3D11RasterizerState* rasterizer = nullptr,
-                      ID3D11DepthStencilState* depthState = nullptr) {
+                      ID3D11DepthStencilState* depthState = nullptr, UINT stencilRef = 0) {
         Upload(paramsBuffer, &params, sizeof params);
         context->IASetInputLayout(nullptr);
         context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
@@ -300,7 +300,7 @@ class GfxTest : public ::testing::Test {
         context->OMSetRenderTargets(1, &renderTarget, depth);
         const float factor[4] = {0, 0, 0, 0};
         context->OMSetBlendState(nullptr, factor, 0xFFFFFFFF);
-        context->OMSetDepthStencilState(depthState, 0);
+        context->OMSetDepthStencilState(depthState, stencilRef);
         context->Draw(3, 0);
     }
 
