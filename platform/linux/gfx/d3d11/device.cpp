@@ -143,6 +143,11 @@ void Device::PollReset() {
         RecordLoss(DXGI_ERROR_DEVICE_RESET);
 }
 
+void Device::ForgetTexture(const Texture2D& texture) {
+    gl_.ForgetTexture(texture.name());
+    immediate_->ForgetTexture(texture);
+}
+
 HRESULT Device::GetDeviceRemovedReason() {
     PROBE_TRACE("GetDeviceRemovedReason", "%s", "");
     HRESULT hr = S_OK;

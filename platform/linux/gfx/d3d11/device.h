@@ -16,6 +16,7 @@
 namespace gfx {
 
 class DeviceContext;
+class Texture2D;
 
 // How capable the GL renderer is, for the driver-type mapping.
 enum class RendererTier {
@@ -84,6 +85,8 @@ class Device final : public com::Counted<ID3D11Device> {
     DeviceContext* immediate() const { return immediate_; }
     // The one record of what the device's GL context has.
     GlState& gl() { return gl_; }
+    // A texture's storage is about to go: nothing of the device may keep it.
+    void ForgetTexture(const Texture2D& texture);
 
   private:
     // The device's DXGI face (on the platform, IDXGIDevice, of which only its

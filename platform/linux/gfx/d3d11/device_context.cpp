@@ -778,7 +778,6 @@ void DeviceContext::RunWaitingClearOnScratch(WaitingClear& waiting) {
 }
 
 void DeviceContext::ForgetTexture(const Texture2D& texture) {
-    gl_.ForgetTexture(texture.name());
     if (windowColor_ == &texture)
         windowColor_ = nullptr;
     if (windowDepth_ == &texture)

@@ -83,7 +83,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // the back buffer's picture, as a present of a DISCARD swap chain leaves
     // it. Needs the GL context current.
     void Present(const Texture2D& backBuffer, win32::Surface* surface, SwapChain* swapChain);
-    // Drops what the context keeps for a texture that is going away.
+    // Drops what the context keeps for a texture that is going away (the
+    // device's ForgetTexture tells it).
     void ForgetTexture(const Texture2D& texture);
 
   protected:

@@ -1,7 +1,6 @@
 #include "platform/linux/gfx/d3d11/texture2d.h"
 
 #include "platform/linux/gfx/d3d11/device.h"
-#include "platform/linux/gfx/d3d11/device_context.h"
 
 namespace gfx {
 
@@ -146,7 +145,7 @@ void Texture2D::AllocateBackBufferStorage() {
 }
 
 void Texture2D::ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc) {
-    device_->immediate()->ForgetTexture(*this);
+    device_->ForgetTexture(*this);
     glDeleteTextures(1, &name_);
     written_ = false;
     desc_ = desc;
@@ -156,7 +155,7 @@ void Texture2D::ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc) {
 
 Texture2D::~Texture2D() {
     device_->MakeCurrent();
-    device_->immediate()->ForgetTexture(*this);
+    device_->ForgetTexture(*this);
     glDeleteTextures(1, &name_);
 }
 
