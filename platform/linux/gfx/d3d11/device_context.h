@@ -14,6 +14,7 @@
 #include "platform/linux/win32/surface.h"
 #include "platform/linux/gfx/d3d11/shaders.h"
 #include "platform/linux/gfx/d3d11/states.h"
+#include "platform/linux/gfx/d3d11/waiting_clears.h"
 #include "platform/linux/gfx/gl/window_present.h"
 
 #include <epoxy/gl.h>
@@ -95,7 +96,6 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
   private:
     static constexpr UINT kMaxViewports = 16;
     static constexpr UINT kMaxTargets = GlState::kMaxTargets;
-    static constexpr unsigned kMaxWaitingClears = 8;
 
     void SetConstantBuffers(StageIndex stage, UINT start, UINT count, ID3D11Buffer* const* buffers);
 
@@ -122,23 +122,6 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
                                    GLint stencilValue);
     void ClearWindow(GLbitfield buffers, const GLfloat color[4], GLfloat depth, GLint stencil);
 
-    // A depth-stencil clear of a texture level that is not attached for
-    // drawing, waiting until the level next is (see ClearDepthStencilView).
-    struct WaitingClear {
-        uint64_t texture = 0;        // serial; 0: the entry is free
-        Texture2D* object = nullptr; // not counted: ForgetTexture frees the entry
-        GLint level = 0;
-        GLenum attachment = GL_NONE;
-        bool depth = false;
-        bool stencil = false;
-        GLfloat depthValue = 0.0f;
-        GLint stencilValue = 0;
-        // Whether the clear leaves nothing of the view's texels as they were.
-        bool ReplacesAll(const DepthStencilView& view) const;
-    };
-    WaitingClear* FindWaitingClear(uint64_t texture, GLint level);
-    const WaitingClear* FindWaitingClear(uint64_t texture, GLint level) const;
-    WaitingClear& AddWaitingClear(const DepthStencilView& view);
     // Runs the clear that waits for the texture level of a view just attached.
     void RunWaitingClear(const DepthStencilView& view);
     // Clears a waiting level through a framebuffer of its own, to free its entry.
@@ -193,8 +176,7 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // For a waiting clear that must run before its level is attached, and
     // for moving a picture between a texture and the window; made on first need.
     GLuint scratchFramebuffer_ = 0;
-    WaitingClear waitingClears_[kMaxWaitingClears];
-    unsigned nextEvicted_ = 0;  // the entry to free when all are taken
+    WaitingClears waitingClears_;
     GlState& gl_;               // the device's
     GlState::Applied& applied_; // its record of the context's objects
     WindowPresenter presenter_;
