@@ -334,7 +334,7 @@ void DeviceContext::Present(const Texture2D& backBuffer, win32::Surface* surface
                             SwapChain* swapChain) {
     int windowWidth = 0;
     int windowHeight = 0;
-    win32::GetDrawableSize(surface, &windowWidth, &windowHeight);
+    DrawableSize(surface, &windowWidth, &windowHeight);
     // Drawn straight into the window, the picture is there already; else a
     // buffer of another size than the window is stretched, as the
     // platform's blit model does.
@@ -362,13 +362,23 @@ void DeviceContext::ChooseTarget() {
         GlState::kTargets | GlState::kViewports | GlState::kRasterizer | GlState::kDepthStencil;
 }
 
+void DeviceContext::DrawableSize(win32::Surface* surface, int* width, int* height) {
+    if (surface != sized_.surface || win32::drawableSizeEpoch != sized_.epoch) {
+        win32::GetDrawableSize(surface, &sized_.width, &sized_.height);
+        sized_.surface = surface;
+        sized_.epoch = win32::drawableSizeEpoch;
+    }
+    *width = sized_.width;
+    *height = sized_.height;
+}
+
 bool DeviceContext::FitsWindow(const Texture2D& texture) {
     win32::Surface* surface = texture.surface();
     if (surface == nullptr)
         return false;
     int width = 0;
     int height = 0;
-    win32::GetDrawableSize(surface, &width, &height);
+    DrawableSize(surface, &width, &height);
     if (width != windowWidth_ || height != windowHeight_) {
         windowWidth_ = width;
         windowHeight_ = height;

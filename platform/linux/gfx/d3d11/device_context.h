@@ -136,6 +136,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     bool WindowCanStandIn();
     // Whether the texture is a back buffer of its window's size; notes that size.
     bool FitsWindow(const Texture2D& texture);
+    // The surface's drawable size, read again only after a size event.
+    void DrawableSize(win32::Surface* surface, int* width, int* height);
     bool DepthCanMoveToWindow(const DepthStencilView& view, const Texture2D& color) const;
     // Moves a picture between a texture and the window, rows reversed.
     void MoveColorToWindow(Texture2D& texture);
@@ -183,6 +185,12 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
 
     enum class Target { kViews, kWindow };
     Target target_ = Target::kViews;
+    struct DrawableSizeRead {
+        win32::Surface* surface = nullptr; // null: nothing read yet
+        uint32_t epoch = 0;
+        int width = 0;
+        int height = 0;
+    } sized_;
     GLint windowWidth_ = 0; // the window framebuffer's size at the last choice of target
     GLint windowHeight_ = 0;
     bool windowAlpha_ = false;   // the window keeps alpha
