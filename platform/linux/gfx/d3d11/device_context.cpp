@@ -397,8 +397,9 @@ bool DeviceContext::WindowCanStandIn() {
     }
     if (bound_.ps != nullptr && bound_.ps->readsWindowY())
         return false;
-    const GlBlend& blend = bound_.blend != nullptr ? bound_.blend->gl() : DefaultBlend();
-    if (!windowAlpha_ && blend.firstReadsDestinationAlpha)
+    // A window without alpha would lose the buffer's, which a later blend,
+    // or the picture itself, may read.
+    if (!windowAlpha_)
         return false;
     return bound_.depth == nullptr || DepthCanMoveToWindow(*bound_.depth, *color->texture());
 }
