@@ -3,6 +3,8 @@
 // textures when the targets change, read back upright.
 #include "tests/d3d11/fixture.h"
 
+#include <SDL2/SDL.h>
+
 #include <utility>
 
 namespace gfxtest {
@@ -174,6 +176,53 @@ TEST_F(d3d11WindowTarget, TheWindowStandsInOnlyWhereNothingCanTell) {
         ReleaseAll();
         EXPECT_EQ(probe::LiveObjects(), 0);
     }
+}
+
+// A window that has no alpha never stands in: the back buffer's alpha, which
+// a clear set while the default blend was bound, is still there for a blend
+// that reads it. Drawn in the window, whose alpha reads as 1, the colour
+// would come out whole.
+TEST_F(d3d11WindowTarget, AWindowWithoutAlphaKeepsTheBuffersAlpha) {
+    // X picks a window's format when it is made, from what was asked then.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    RECT rect = {0, 0, kWidth, kHeight};
+    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND withoutAlpha = CreateWindowExW(0, L"KorvexGfxTest", L"no alpha", WS_OVERLAPPEDWINDOW, 0, 0,
+                                        rect.right - rect.left, rect.bottom - rect.top, nullptr,
+                                        nullptr, nullptr, nullptr);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    ASSERT_NE(withoutAlpha, nullptr);
+    ShowWindow(withoutAlpha, SW_SHOWNORMAL);
+    const HWND fixtureWindow = window;
+    window = withoutAlpha;
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    D3D11_BLEND_DESC desc{};
+    desc.RenderTarget[0] = {TRUE,
+                            D3D11_BLEND_DEST_ALPHA,
+                            D3D11_BLEND_ZERO,
+                            D3D11_BLEND_OP_ADD,
+                            D3D11_BLEND_ONE,
+                            D3D11_BLEND_ZERO,
+                            D3D11_BLEND_OP_ADD,
+                            D3D11_COLOR_WRITE_ENABLE_ALL};
+    ID3D11BlendState* readsAlpha = nullptr;
+    ASSERT_EQ(device->CreateBlendState(&desc, &readsAlpha), S_OK);
+    const float halfAlpha[4] = {0, 0, 0, 0.5f};
+    context->ClearRenderTargetView(renderTarget, halfAlpha);
+    const Params green = Triangle(kWhole, 0.5f, kGreen);
+    DrawTriangle(green); // with the default blend
+    EXPECT_FALSE(probe::BackBufferInWindow());
+    context->ClearRenderTargetView(renderTarget, halfAlpha);
+    context->OMSetBlendState(readsAlpha, nullptr, 0xFFFFFFFF);
+    context->Draw(3, 0);
+    EXPECT_FALSE(probe::BackBufferInWindow());
+    const uint32_t pixel = BackBuffer().Pixel(10, 10);
+    EXPECT_EQ(pixel & 0xFF00u, 128u << 8) << std::hex << pixel; // green scaled by 0.5
+    readsAlpha->Release();
+    ReleaseAll();
+    window = fixtureWindow;
+    DestroyWindow(withoutAlpha);
 }
 
 } // namespace

@@ -53,6 +53,12 @@ const char* TracedText(const wchar_t* text) {
     return buffer;
 }
 
+// NOTE: here rather than with the other GPU hooks: the windowing half calls
+// it, and a program of that half alone links no graphics half.
+void GlContextCreated() {
+    ++Get().gpu.glContexts;
+}
+
 bool TakeFault(const char* name, int32_t* result) {
     bool failed = false;
     std::vector<std::function<void()>> actions;

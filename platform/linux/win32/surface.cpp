@@ -10,6 +10,8 @@ uint32_t SurfaceSerial(const Surface* surface) {
     return SDL_GetWindowID(surface->sdl);
 }
 
+uint32_t drawableSizeEpoch = 0;
+
 void GetDrawableSize(const Surface* surface, int* width, int* height) {
     *width = surface->drawableWidth;
     *height = surface->drawableHeight;

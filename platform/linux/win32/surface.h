@@ -32,6 +32,10 @@ uint32_t SurfaceSerial(const Surface* surface);
 // read of the window's record, refreshed whenever SDL reports a new size, so a
 // resize between two frames is never missed.
 void GetDrawableSize(const Surface* surface, int* width, int* height);
+// Counts the refreshes of any surface's drawable size: a size that the
+// graphics half read stays good while this is unchanged, so a frame reads it
+// once at most. NOTE: a variable, so that the check costs one load.
+extern uint32_t drawableSizeEpoch;
 
 // A GL 4.5 core context on the surface, made current; with `robust`, one
 // that loses itself on a GPU reset. Null if the driver refuses.

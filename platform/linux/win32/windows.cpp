@@ -376,6 +376,7 @@ void DropSurface(Surface* surface) {
 void RefreshDrawableSize(const WindowRecord& record) {
     SDL_GL_GetDrawableSize(record.sdl, &record.surface->drawableWidth,
                            &record.surface->drawableHeight);
+    ++drawableSizeEpoch;
 }
 
 void SendSizeIfChanged(HWND window) {

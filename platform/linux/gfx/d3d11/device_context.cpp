@@ -334,7 +334,7 @@ void DeviceContext::Present(const Texture2D& backBuffer, win32::Surface* surface
                             SwapChain* swapChain) {
     int windowWidth = 0;
     int windowHeight = 0;
-    win32::GetDrawableSize(surface, &windowWidth, &windowHeight);
+    DrawableSize(surface, &windowWidth, &windowHeight);
     // Drawn straight into the window, the picture is there already; else a
     // buffer of another size than the window is stretched, as the
     // platform's blit model does.
@@ -362,13 +362,23 @@ void DeviceContext::ChooseTarget() {
         GlState::kTargets | GlState::kViewports | GlState::kRasterizer | GlState::kDepthStencil;
 }
 
+void DeviceContext::DrawableSize(win32::Surface* surface, int* width, int* height) {
+    if (surface != sized_.surface || win32::drawableSizeEpoch != sized_.epoch) {
+        win32::GetDrawableSize(surface, &sized_.width, &sized_.height);
+        sized_.surface = surface;
+        sized_.epoch = win32::drawableSizeEpoch;
+    }
+    *width = sized_.width;
+    *height = sized_.height;
+}
+
 bool DeviceContext::FitsWindow(const Texture2D& texture) {
     win32::Surface* surface = texture.surface();
     if (surface == nullptr)
         return false;
     int width = 0;
     int height = 0;
-    win32::GetDrawableSize(surface, &width, &height);
+    DrawableSize(surface, &width, &height);
     if (width != windowWidth_ || height != windowHeight_) {
         windowWidth_ = width;
         windowHeight_ = height;
@@ -387,8 +397,9 @@ bool DeviceContext::WindowCanStandIn() {
     }
     if (bound_.ps != nullptr && bound_.ps->readsWindowY())
         return false;
-    const GlBlend& blend = bound_.blend != nullptr ? bound_.blend->gl() : DefaultBlend();
-    if (!windowAlpha_ && blend.firstReadsDestinationAlpha)
+    // A window without alpha would lose the buffer's, which a later blend,
+    // or the picture itself, may read.
+    if (!windowAlpha_)
         return false;
     return bound_.depth == nullptr || DepthCanMoveToWindow(*bound_.depth, *color->texture());
 }
@@ -418,7 +429,7 @@ bool DeviceContext::DepthCanMoveToWindow(const DepthStencilView& view,
         return true;
     // Texels already in the texture cannot move into the window, unless a
     // waiting clear is about to replace them all.
-    const WaitingClear* waiting = FindWaitingClear(depth.serial(), 0);
+    const WaitingClear* waiting = waitingClears_.Find(depth.serial(), 0);
     return waiting != nullptr && waiting->ReplacesAll(view);
 }
 
@@ -718,44 +729,8 @@ void DeviceContext::ClearWindow(GLbitfield buffers, const GLfloat color[4], GLfl
     glClear(buffers);
 }
 
-bool DeviceContext::WaitingClear::ReplacesAll(const DepthStencilView& view) const {
-    return depth && (stencil || !view.hasStencil());
-}
-
-const DeviceContext::WaitingClear* DeviceContext::FindWaitingClear(uint64_t texture,
-                                                                   GLint level) const {
-    for (const WaitingClear& waiting : waitingClears_) {
-        if (waiting.texture == texture && waiting.level == level)
-            return &waiting;
-    }
-    return nullptr;
-}
-
-DeviceContext::WaitingClear* DeviceContext::FindWaitingClear(uint64_t texture, GLint level) {
-    return const_cast<WaitingClear*>(std::as_const(*this).FindWaitingClear(texture, level));
-}
-
-DeviceContext::WaitingClear& DeviceContext::AddWaitingClear(const DepthStencilView& view) {
-    const uint64_t texture = view.texture()->serial();
-    if (WaitingClear* waiting = FindWaitingClear(texture, view.level()))
-        return *waiting;
-    WaitingClear* free = FindWaitingClear(0, 0);
-    if (free == nullptr) {
-        // All taken: the oldest runs now, at the price of a framebuffer switch.
-        free = &waitingClears_[nextEvicted_];
-        nextEvicted_ = (nextEvicted_ + 1) % kMaxWaitingClears;
-        RunWaitingClearOnScratch(*free);
-    }
-    *free = WaitingClear();
-    free->texture = texture;
-    free->object = view.texture();
-    free->level = view.level();
-    free->attachment = view.attachment();
-    return *free;
-}
-
 void DeviceContext::RunWaitingClear(const DepthStencilView& view) {
-    WaitingClear* waiting = FindWaitingClear(view.texture()->serial(), view.level());
+    WaitingClear* waiting = waitingClears_.Find(view.texture()->serial(), view.level());
     if (waiting == nullptr)
         return;
     const bool inWindow = target_ == Target::kWindow && windowDepth_ == view.texture();
@@ -784,10 +759,7 @@ void DeviceContext::ForgetTexture(const Texture2D& texture) {
         windowDepth_ = nullptr;
     if (discarded_ == &texture)
         discarded_ = nullptr;
-    for (WaitingClear& waiting : waitingClears_) {
-        if (waiting.texture == texture.serial())
-            waiting = WaitingClear();
-    }
+    waitingClears_.Forget(texture.serial());
 }
 
 HRESULT DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType,
@@ -921,7 +893,10 @@ void DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilV
         ClearAttachedDepthStencil(framebuffer_, depth, stencil, value, GLint(Stencil));
         return;
     }
-    WaitingClear& waiting = AddWaitingClear(*view);
+    // When all entries are taken, the oldest runs now, at the price of a
+    // framebuffer switch.
+    WaitingClear& waiting = waitingClears_.Take(
+        *view, [this](WaitingClear& oldest) { RunWaitingClearOnScratch(oldest); });
     if (depth) {
         waiting.depth = true;
         waiting.depthValue = value;

@@ -14,6 +14,7 @@
 #include "platform/linux/win32/surface.h"
 #include "platform/linux/gfx/d3d11/shaders.h"
 #include "platform/linux/gfx/d3d11/states.h"
+#include "platform/linux/gfx/d3d11/waiting_clears.h"
 #include "platform/linux/gfx/gl/window_present.h"
 
 #include <epoxy/gl.h>
@@ -95,7 +96,6 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
   private:
     static constexpr UINT kMaxViewports = 16;
     static constexpr UINT kMaxTargets = GlState::kMaxTargets;
-    static constexpr unsigned kMaxWaitingClears = 8;
 
     void SetConstantBuffers(StageIndex stage, UINT start, UINT count, ID3D11Buffer* const* buffers);
 
@@ -122,23 +122,6 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
                                    GLint stencilValue);
     void ClearWindow(GLbitfield buffers, const GLfloat color[4], GLfloat depth, GLint stencil);
 
-    // A depth-stencil clear of a texture level that is not attached for
-    // drawing, waiting until the level next is (see ClearDepthStencilView).
-    struct WaitingClear {
-        uint64_t texture = 0;        // serial; 0: the entry is free
-        Texture2D* object = nullptr; // not counted: ForgetTexture frees the entry
-        GLint level = 0;
-        GLenum attachment = GL_NONE;
-        bool depth = false;
-        bool stencil = false;
-        GLfloat depthValue = 0.0f;
-        GLint stencilValue = 0;
-        // Whether the clear leaves nothing of the view's texels as they were.
-        bool ReplacesAll(const DepthStencilView& view) const;
-    };
-    WaitingClear* FindWaitingClear(uint64_t texture, GLint level);
-    const WaitingClear* FindWaitingClear(uint64_t texture, GLint level) const;
-    WaitingClear& AddWaitingClear(const DepthStencilView& view);
     // Runs the clear that waits for the texture level of a view just attached.
     void RunWaitingClear(const DepthStencilView& view);
     // Clears a waiting level through a framebuffer of its own, to free its entry.
@@ -153,6 +136,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     bool WindowCanStandIn();
     // Whether the texture is a back buffer of its window's size; notes that size.
     bool FitsWindow(const Texture2D& texture);
+    // The surface's drawable size, read again only after a size event.
+    void DrawableSize(win32::Surface* surface, int* width, int* height);
     bool DepthCanMoveToWindow(const DepthStencilView& view, const Texture2D& color) const;
     // Moves a picture between a texture and the window, rows reversed.
     void MoveColorToWindow(Texture2D& texture);
@@ -193,14 +178,19 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // For a waiting clear that must run before its level is attached, and
     // for moving a picture between a texture and the window; made on first need.
     GLuint scratchFramebuffer_ = 0;
-    WaitingClear waitingClears_[kMaxWaitingClears];
-    unsigned nextEvicted_ = 0;  // the entry to free when all are taken
+    WaitingClears waitingClears_;
     GlState& gl_;               // the device's
     GlState::Applied& applied_; // its record of the context's objects
     WindowPresenter presenter_;
 
     enum class Target { kViews, kWindow };
     Target target_ = Target::kViews;
+    struct DrawableSizeRead {
+        win32::Surface* surface = nullptr; // null: nothing read yet
+        uint32_t epoch = 0;
+        int width = 0;
+        int height = 0;
+    } sized_;
     GLint windowWidth_ = 0; // the window framebuffer's size at the last choice of target
     GLint windowHeight_ = 0;
     bool windowAlpha_ = false;   // the window keeps alpha

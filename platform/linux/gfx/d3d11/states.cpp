@@ -202,12 +202,6 @@ GlBlend Translate(const D3D11_BLEND_DESC& desc) {
             target.opColor = target.opAlpha = GL_FUNC_ADD;
         }
     }
-    const BlendTarget& first = gl.targets[0];
-    for (GLenum factor : {first.srcColor, first.dstColor, first.srcAlpha, first.dstAlpha}) {
-        if (first.enable && (factor == GL_DST_ALPHA || factor == GL_ONE_MINUS_DST_ALPHA ||
-                             factor == GL_SRC_ALPHA_SATURATE))
-            gl.firstReadsDestinationAlpha = true;
-    }
     return gl;
 }
 

@@ -19,7 +19,6 @@ struct BlendTarget {
 
 struct GlBlend {
     bool alphaToCoverage;
-    bool firstReadsDestinationAlpha; // target 0 blends with the alpha already there
     BlendTarget targets[8];
 };
 
