@@ -119,10 +119,6 @@ void Presented(gfx::SwapChain* swapChain) {
     gpu.haveFrame = buffer != nullptr && state::ReadBackBuffer(*buffer, &gpu.lastFrame);
 }
 
-void GlContextCreated() {
-    ++Get().gpu.glContexts;
-}
-
 void ShaderRefused(unsigned object, bool linked, const char* reason) {
     std::string& log = Get().gpu.shaderLog;
     if (reason != nullptr) {
