@@ -286,14 +286,14 @@ const Row kUnknownRows[] = {
          c.context->OMSetRenderTargets(1, &view, nullptr);
          return view->Release();
      }},
-    {"AddRef", "the device, with its swap chain alive and the context released", 2,
+    {"AddRef", "the device, with its swap chain alive and the context released", 3,
      [](Suite& c) -> int64_t {
          gfxtest::ReleaseAndClear(c.context);
          const ULONG refs = c.device->AddRef();
          c.device->Release();
          return refs;
      }},
-    {"Release", "the device, with its swap chain alive and the context released", 0,
+    {"Release", "the device, with its swap chain alive and the context released", 1,
      [](Suite& c) -> int64_t {
          gfxtest::ReleaseAndClear(c.context);
          const ULONG refs = c.device->Release();

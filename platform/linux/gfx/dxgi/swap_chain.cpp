@@ -115,8 +115,10 @@ HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc) {
     return S_OK;
 }
 
+// The swap chain's hold on its device is one the caller sees, as on the
+// platform: the device's AddRef and Release answer one more while it lives.
 SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
-    : Child(device, 1, DeviceHold::kInternal), desc_(desc) {
+    : Child(device, 1, DeviceHold::kReported), desc_(desc) {
     ResolveSize(desc_.OutputWindow, &desc_.BufferDesc.Width, &desc_.BufferDesc.Height);
     // The window may hold a buffer's picture only while nothing needs it
     // after the present.
