@@ -13,6 +13,30 @@ using gfxtest::kWidth;
 using gfxtest::ProgramDesc;
 using gfxtest::TextureDesc;
 
+// Where each row's answer comes from: a page of the platform's documentation
+// or, where it is silent on the code, a test of Wine's conformance suite,
+// whose expectations were checked on Windows (its file and test).
+#define KORVEX_DOC "learn.microsoft.com/windows/win32/"
+constexpr const char* kDocCreateDevice =
+    KORVEX_DOC "api/d3d11/nf-d3d11-d3d11createdeviceandswapchain";
+constexpr const char* kDocSwapEffect = KORVEX_DOC "api/dxgi/ne-dxgi-dxgi_swap_effect";
+constexpr const char* kDocRelease = KORVEX_DOC "api/unknwn/nf-unknwn-iunknown-release";
+constexpr const char* kDocQueryInterface =
+    KORVEX_DOC "api/unknwn/nf-unknwn-iunknown-queryinterface(refiid_void)";
+constexpr const char* kDocCreateBuffer = KORVEX_DOC "api/d3d11/nf-d3d11-id3d11device-createbuffer";
+constexpr const char* kDocRemovedReason =
+    KORVEX_DOC "api/d3d11/nf-d3d11-id3d11device-getdeviceremovedreason";
+constexpr const char* kDocMap = KORVEX_DOC "api/d3d11/nf-d3d11-id3d11devicecontext-map";
+constexpr const char* kDocGetBuffer = KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-getbuffer";
+constexpr const char* kDocPresent = KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-present";
+constexpr const char* kDocResizeBuffers =
+    KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-resizebuffers";
+constexpr const char* kDocGetFullscreenState =
+    KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-getfullscreenstate";
+#undef KORVEX_DOC
+#define WINE_DXGI "wine dlls/dxgi/tests/dxgi.c, "
+#define WINE_D3D11 "wine dlls/d3d11/tests/d3d11.c, "
+
 constexpr UINT kReadOnlyDepth = 0x1; // D3D11_DSV_READ_ONLY_DEPTH
 
 // The device triple as the program makes it, for every table but the first.
@@ -130,17 +154,20 @@ HRESULT MapDynamic(Suite& c, D3D11_MAP type) {
 // ---- D3D11CreateDeviceAndSwapChain: the swap-chain description -------------
 
 const Row kCreateRows[] = {
-    {"D3D11CreateDeviceAndSwapChain", "the program's description", S_OK,
+    {"D3D11CreateDeviceAndSwapChain", "the program's description", S_OK, kDocCreateDevice,
      [](Suite& c) -> int64_t { return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC&) {}); }},
     {"D3D11CreateDeviceAndSwapChain", "OutputWindow null", DXGI_ERROR_INVALID_CALL,
+     WINE_DXGI "test_create_swapchain",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.OutputWindow = nullptr; });
      }},
     {"D3D11CreateDeviceAndSwapChain", "SwapEffect 2, undefined", DXGI_ERROR_INVALID_CALL,
+     WINE_DXGI "test_swapchain_parameters",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.SwapEffect = DXGI_SWAP_EFFECT(2); });
      }},
     {"D3D11CreateDeviceAndSwapChain", "FLIP_SEQUENTIAL, BufferCount 1", DXGI_ERROR_INVALID_CALL,
+     WINE_DXGI "test_swapchain_parameters",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
              d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
@@ -148,6 +175,7 @@ const Row kCreateRows[] = {
          });
      }},
     {"D3D11CreateDeviceAndSwapChain", "FLIP_DISCARD, 4 samples", DXGI_ERROR_INVALID_CALL,
+     WINE_DXGI "test_swapchain_parameters",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
              d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
@@ -155,6 +183,7 @@ const Row kCreateRows[] = {
          });
      }},
     {"D3D11CreateDeviceAndSwapChain", "FLIP_DISCARD, R8G8B8A8_UNORM_SRGB", DXGI_ERROR_INVALID_CALL,
+     WINE_DXGI "test_swapchain_parameters",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
              d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
@@ -162,31 +191,33 @@ const Row kCreateRows[] = {
          });
      }},
     {"D3D11CreateDeviceAndSwapChain", "BufferCount 17", DXGI_ERROR_INVALID_CALL,
+     WINE_DXGI "test_swapchain_parameters",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferCount = 17; });
      }},
     {"D3D11CreateDeviceAndSwapChain", "SampleDesc.Count 0", DXGI_ERROR_INVALID_CALL,
+     WINE_DXGI "test_create_swapchain",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.SampleDesc.Count = 0; });
      }},
-    {"D3D11CreateDeviceAndSwapChain", "RefreshRate 60/0", S_OK,
+    {"D3D11CreateDeviceAndSwapChain", "RefreshRate 60/0", S_OK, WINE_DXGI "test_create_swapchain",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.RefreshRate = {60, 0}; });
      }},
-    {"D3D11CreateDeviceAndSwapChain", "FLIP_DISCARD, BufferCount 2", S_OK,
+    {"D3D11CreateDeviceAndSwapChain", "FLIP_DISCARD, BufferCount 2", S_OK, kDocSwapEffect,
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
              d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
              d.BufferCount = 2;
          });
      }},
-    {"D3D11CreateDeviceAndSwapChain", "SEQUENTIAL", S_OK,
+    {"D3D11CreateDeviceAndSwapChain", "SEQUENTIAL", S_OK, kDocSwapEffect,
      [](Suite& c) -> int64_t {
          return CreateWith(
              c, [](DXGI_SWAP_CHAIN_DESC& d) { d.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL; });
      },
      "sequential-swap-effects"},
-    {"D3D11CreateDeviceAndSwapChain", "FLIP_SEQUENTIAL, BufferCount 2", S_OK,
+    {"D3D11CreateDeviceAndSwapChain", "FLIP_SEQUENTIAL, BufferCount 2", S_OK, kDocSwapEffect,
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
              d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
@@ -195,18 +226,20 @@ const Row kCreateRows[] = {
      },
      "sequential-swap-effects"},
     {"D3D11CreateDeviceAndSwapChain", "DISCARD, R8G8B8A8_UNORM_SRGB", S_OK,
+     WINE_D3D11 "test_swapchain_formats",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
              d.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
          });
      },
      "srgb-swap-chain"},
-    {"D3D11CreateDeviceAndSwapChain", "DISCARD, 4 samples", S_OK,
+    {"D3D11CreateDeviceAndSwapChain", "DISCARD, 4 samples", S_OK, WINE_DXGI "test_create_swapchain",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.SampleDesc.Count = 4; });
      },
      "multisampled-swap-chain"},
     {"D3D11CreateDeviceAndSwapChain", "no description, no swap chain asked for", S_OK,
+     kDocCreateDevice,
      [](Suite& c) -> int64_t {
          ID3D11Device* device = nullptr;
          const HRESULT hr = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0,
@@ -216,7 +249,7 @@ const Row kCreateRows[] = {
          return hr;
      },
      "device-needs-a-window"},
-    {"D3D11CreateDeviceAndSwapChain", "SDKVersion 6", E_INVALIDARG,
+    {"D3D11CreateDeviceAndSwapChain", "SDKVersion 6", E_INVALIDARG, WINE_D3D11 "test_create_device",
      [](Suite& c) -> int64_t {
          const DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(c.window);
          IDXGISwapChain* swapChain = nullptr;
@@ -232,12 +265,13 @@ const Row kCreateRows[] = {
 
 const Row kUnknownRows[] = {
     {"Release", "a bound rasterizer state's only caller reference", 0,
+     WINE_D3D11 "test_create_rasterizer_state",
      [](Suite& c) -> int64_t {
          ID3D11RasterizerState* state = Rasterizer(c);
          c.context->RSSetState(state);
          return state->Release();
      }},
-    {"Release", "a bound rasterizer state: does it live until unbound?", 1,
+    {"Release", "a bound rasterizer state: does it live until unbound?", 1, kDocRelease,
      [](Suite& c) -> int64_t {
          ID3D11RasterizerState* state = Rasterizer(c);
          c.context->RSSetState(state);
@@ -248,6 +282,7 @@ const Row kUnknownRows[] = {
          return kept && probe::LiveObjects() == live - 1;
      }},
     {"AddRef", "a texture with a render-target view of it", 2,
+     WINE_D3D11 "test_create_rendertarget_view",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
          EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
@@ -259,6 +294,7 @@ const Row kUnknownRows[] = {
          return refs;
      }},
     {"AddRef", "a depth texture with a depth-stencil view of it", 2,
+     WINE_D3D11 "test_create_depthstencil_view",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
          EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
@@ -269,7 +305,7 @@ const Row kUnknownRows[] = {
          texture->Release();
          return refs;
      }},
-    {"Release", "the back buffer, with a bound view of it", 0,
+    {"Release", "the back buffer, with a bound view of it", 0, WINE_D3D11 "test_swapchain_views",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = BackBuffer(c);
          ID3D11RenderTargetView* view = nullptr;
@@ -279,6 +315,7 @@ const Row kUnknownRows[] = {
          return texture->Release();
      }},
     {"Release", "a render-target view bound to the context", 0,
+     WINE_D3D11 "test_create_rendertarget_view",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = c.Keep(BackBuffer(c));
          ID3D11RenderTargetView* view = nullptr;
@@ -287,6 +324,7 @@ const Row kUnknownRows[] = {
          return view->Release();
      }},
     {"AddRef", "the device, with its swap chain alive and the context released", 3,
+     WINE_DXGI "test_create_swapchain",
      [](Suite& c) -> int64_t {
          gfxtest::ReleaseAndClear(c.context);
          const ULONG refs = c.device->AddRef();
@@ -294,6 +332,7 @@ const Row kUnknownRows[] = {
          return refs;
      }},
     {"Release", "the device, with its swap chain alive and the context released", 1,
+     WINE_DXGI "test_create_swapchain",
      [](Suite& c) -> int64_t {
          gfxtest::ReleaseAndClear(c.context);
          const ULONG refs = c.device->Release();
@@ -301,12 +340,13 @@ const Row kUnknownRows[] = {
          return refs;
      }},
     {"Present", "after the caller released the device and the context", S_OK,
+     WINE_DXGI "test_create_swapchain",
      [](Suite& c) -> int64_t {
          gfxtest::ReleaseAndClear(c.context);
          gfxtest::ReleaseAndClear(c.device);
          return c.swapChain->Present(0, 0);
      }},
-    {"QueryInterface", "a texture for ID3D11Texture2D, then AddRef", 3,
+    {"QueryInterface", "a texture for ID3D11Texture2D, then AddRef", 3, kDocQueryInterface,
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
          EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
@@ -322,7 +362,7 @@ const Row kUnknownRows[] = {
 // ---- ID3D11Device ------------------------------------------------------------
 
 const Row kDeviceRows[] = {
-    {"QueryInterface", "IID_IDXGIObject", S_OK,
+    {"QueryInterface", "IID_IDXGIObject", S_OK, WINE_D3D11 "test_device_interfaces",
      [](Suite& c) -> int64_t {
          void* object = nullptr;
          const HRESULT hr = c.device->QueryInterface(IID_IDXGIObject, &object);
@@ -330,6 +370,7 @@ const Row kDeviceRows[] = {
          return hr;
      }},
     {"QueryInterface", "IID_IDXGIObject, then IID_IUnknown: the device's identity?", 1,
+     kDocQueryInterface,
      [](Suite& c) -> int64_t {
          void* dxgi = nullptr;
          EXPECT_EQ(c.device->QueryInterface(IID_IDXGIObject, &dxgi), S_OK);
@@ -342,25 +383,25 @@ const Row kDeviceRows[] = {
          c.Keep(static_cast<IUnknown*>(fromDevice));
          return fromDxgi == fromDevice;
      }},
-    {"QueryInterface", "IID_IDXGISwapChain", E_NOINTERFACE,
+    {"QueryInterface", "IID_IDXGISwapChain", E_NOINTERFACE, WINE_D3D11 "test_device_interfaces",
      [](Suite& c) -> int64_t {
          void* object = nullptr;
          return c.device->QueryInterface(IID_IDXGISwapChain, &object);
      }},
-    {"QueryInterface", "IID_ID3D11Device, null out-pointer", E_POINTER,
+    {"QueryInterface", "IID_ID3D11Device, null out-pointer", E_POINTER, kDocQueryInterface,
      [](Suite& c) -> int64_t { return c.device->QueryInterface(IID_ID3D11Device, nullptr); }},
-    {"CreateBuffer", "null description", E_INVALIDARG,
+    {"CreateBuffer", "null description", E_INVALIDARG, WINE_D3D11 "test_create_buffer",
      [](Suite& c) -> int64_t {
          ID3D11Buffer* buffer = nullptr;
          return c.device->CreateBuffer(nullptr, nullptr, &buffer);
      }},
-    {"CreateBuffer", "16-byte constant buffer, null out-pointer", S_FALSE,
+    {"CreateBuffer", "16-byte constant buffer, null out-pointer", S_FALSE, kDocCreateBuffer,
      [](Suite& c) -> int64_t {
          const D3D11_BUFFER_DESC desc =
              BufferDesc(16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER);
          return c.device->CreateBuffer(&desc, nullptr, nullptr);
      }},
-    {"CreateBuffer", "15-byte constant buffer", E_INVALIDARG,
+    {"CreateBuffer", "15-byte constant buffer", E_INVALIDARG, WINE_D3D11 "test_create_buffer",
      [](Suite& c) -> int64_t {
          const D3D11_BUFFER_DESC desc =
              BufferDesc(15, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER);
@@ -368,6 +409,7 @@ const Row kDeviceRows[] = {
          return c.device->CreateBuffer(&desc, nullptr, &buffer);
      }},
     {"CreateBuffer", "dynamic constant buffer with CPU read access", E_INVALIDARG,
+     WINE_D3D11 "test_create_buffer",
      [](Suite& c) -> int64_t {
          const D3D11_BUFFER_DESC desc =
              BufferDesc(16, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
@@ -375,7 +417,7 @@ const Row kDeviceRows[] = {
          ID3D11Buffer* buffer = nullptr;
          return c.device->CreateBuffer(&desc, nullptr, &buffer);
      }},
-    {"CreateBuffer", "64-byte vertex buffer", S_OK,
+    {"CreateBuffer", "64-byte vertex buffer", S_OK, kDocCreateBuffer,
      [](Suite& c) -> int64_t {
          const D3D11_BUFFER_DESC desc =
              BufferDesc(64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER);
@@ -386,43 +428,49 @@ const Row kDeviceRows[] = {
      },
      "vertex-buffers"},
     {"CreateTexture2D", "64x64 R8G8B8A8_UNORM render target", S_OK,
+     WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t { return CreateTexture(c, Target()); }},
     {"CreateTexture2D", "64x64 render target, null out-pointer", S_FALSE,
+     WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t {
          const D3D11_TEXTURE2D_DESC desc = Target();
          return c.device->CreateTexture2D(&desc, nullptr, nullptr);
      }},
-    {"CreateTexture2D", "Width 0", E_INVALIDARG,
+    {"CreateTexture2D", "Width 0", E_INVALIDARG, WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t {
          D3D11_TEXTURE2D_DESC desc = Target();
          desc.Width = 0;
          return CreateTexture(c, desc);
      }},
     {"CreateTexture2D", "64x64 with 8 mip levels (a full chain is 7)", E_INVALIDARG,
+     WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t {
          D3D11_TEXTURE2D_DESC desc = Target();
          desc.MipLevels = 8;
          return CreateTexture(c, desc);
      }},
     {"CreateTexture2D", "R8G8B8A8_UNORM bound as a depth stencil", E_INVALIDARG,
+     WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t {
          return CreateTexture(
              c, TextureDesc(DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_DEPTH_STENCIL, 64, 64));
      }},
     {"CreateTexture2D", "R8G8B8A8_UNORM_SRGB render target", S_OK,
+     WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t { return CreateTexture(c, Target(DXGI_FORMAT_R8G8B8A8_UNORM_SRGB)); },
      "srgb-textures"},
     {"CreateTexture2D", "R32G32B32A32_FLOAT render target", S_OK,
+     WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t { return CreateTexture(c, Target(DXGI_FORMAT_R32G32B32A32_FLOAT)); },
      "float-textures"},
-    {"CreateTexture2D", "render target, ArraySize 2", S_OK,
+    {"CreateTexture2D", "render target, ArraySize 2", S_OK, WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t {
          D3D11_TEXTURE2D_DESC desc = Target();
          desc.ArraySize = 2;
          return CreateTexture(c, desc);
      },
      "texture-arrays"},
-    {"CreateTexture2D", "render target, 4 samples", S_OK,
+    {"CreateTexture2D", "render target, 4 samples", S_OK, WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t {
          D3D11_TEXTURE2D_DESC desc = Target();
          desc.SampleDesc.Count = 4;
@@ -430,6 +478,7 @@ const Row kDeviceRows[] = {
      },
      "multisampled-textures"},
     {"CreateTexture2D", "render target and shader resource", S_OK,
+     WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t {
          D3D11_TEXTURE2D_DESC desc = Target();
          desc.BindFlags |= D3D11_BIND_SHADER_RESOURCE;
@@ -437,12 +486,14 @@ const Row kDeviceRows[] = {
      },
      "shader-resources"},
     {"CreateRenderTargetView", "of a render-target texture, null out-pointer", S_FALSE,
+     WINE_D3D11 "test_create_rendertarget_view",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
          EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
          return c.device->CreateRenderTargetView(texture, nullptr, nullptr);
      }},
     {"CreateRenderTargetView", "of a depth texture", E_INVALIDARG,
+     WINE_D3D11 "test_create_rendertarget_view",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
          EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
@@ -450,6 +501,7 @@ const Row kDeviceRows[] = {
          return c.device->CreateRenderTargetView(texture, nullptr, &view);
      }},
     {"CreateRenderTargetView", "B8G8R8A8_UNORM view of an R8G8B8A8_UNORM texture", E_INVALIDARG,
+     WINE_D3D11 "test_create_rendertarget_view",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
          EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
@@ -460,6 +512,7 @@ const Row kDeviceRows[] = {
          return c.device->CreateRenderTargetView(texture, &desc, &view);
      }},
     {"CreateDepthStencilView", "TEXTURE2DMS of a single-sampled texture", E_INVALIDARG,
+     WINE_D3D11 "test_create_depthstencil_view",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
          EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
@@ -469,7 +522,7 @@ const Row kDeviceRows[] = {
          ID3D11DepthStencilView* view = nullptr;
          return c.device->CreateDepthStencilView(texture, &desc, &view);
      }},
-    {"CreateDepthStencilView", "read-only depth", S_OK,
+    {"CreateDepthStencilView", "read-only depth", S_OK, WINE_D3D11 "test_create_depthstencil_view",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
          EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
@@ -484,83 +537,87 @@ const Row kDeviceRows[] = {
      },
      "read-only-depth-views"},
     {"CreateRasterizerState", "null description", E_INVALIDARG,
+     WINE_D3D11 "test_create_rasterizer_state",
      [](Suite& c) -> int64_t {
          ID3D11RasterizerState* state = nullptr;
          return c.device->CreateRasterizerState(nullptr, &state);
      }},
     {"CreateRasterizerState", "a valid description, null out-pointer", S_FALSE,
+     WINE_D3D11 "test_create_rasterizer_state",
      [](Suite& c) -> int64_t {
          const D3D11_RASTERIZER_DESC desc = {
              D3D11_FILL_SOLID, D3D11_CULL_BACK, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
          return c.device->CreateRasterizerState(&desc, nullptr);
      }},
     {"CreateRasterizerState", "one description twice: the same object?", 1,
+     WINE_D3D11 "test_create_rasterizer_state",
      [](Suite& c) -> int64_t {
          ID3D11RasterizerState* first = c.Keep(Rasterizer(c));
          ID3D11RasterizerState* second = c.Keep(Rasterizer(c));
          return first == second;
      }},
-    {"CreateVertexShader", "null bytecode", E_INVALIDARG,
+    {"CreateVertexShader", "null bytecode", E_INVALIDARG, WINE_D3D11 "test_create_shader",
      [](Suite& c) -> int64_t {
          ID3D11VertexShader* shader = nullptr;
          return c.device->CreateVertexShader(nullptr, 0, nullptr, &shader);
      }},
-    {"GetDeviceRemovedReason", "a healthy device", S_OK,
+    {"GetDeviceRemovedReason", "a healthy device", S_OK, kDocRemovedReason,
      [](Suite& c) -> int64_t { return c.device->GetDeviceRemovedReason(); }},
 };
 
 // ---- ID3D11DeviceContext -----------------------------------------------------
 
 const Row kContextRows[] = {
-    {"Map", "null resource", E_INVALIDARG,
+    {"Map", "null resource", E_INVALIDARG, kDocMap,
      [](Suite& c) -> int64_t {
          D3D11_MAPPED_SUBRESOURCE mapped{};
          return c.context->Map(nullptr, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
      }},
-    {"Map", "a dynamic constant buffer, WRITE_DISCARD", S_OK,
+    {"Map", "a dynamic constant buffer, WRITE_DISCARD", S_OK, kDocMap,
      [](Suite& c) -> int64_t { return MapDynamic(c, D3D11_MAP_WRITE_DISCARD); }},
-    {"Map", "a dynamic constant buffer, READ", E_INVALIDARG,
+    {"Map", "a dynamic constant buffer, READ", E_INVALIDARG, WINE_D3D11 "test_map",
      [](Suite& c) -> int64_t { return MapDynamic(c, D3D11_MAP_READ); }},
     {"Map", "a default-usage buffer: the result's pData after the failure", 0,
+     WINE_D3D11 "test_map",
      [](Suite& c) -> int64_t { return int64_t(reinterpret_cast<uintptr_t>(FailedMap(c).pData)); }},
-    {"Map", "a default-usage buffer: the result's RowPitch (7 before)", 7,
+    {"Map", "a default-usage buffer: the result's RowPitch (7 before)", 7, WINE_D3D11 "test_map",
      [](Suite& c) -> int64_t { return FailedMap(c).RowPitch; }},
-    {"Map", "a default-usage buffer: the result's DepthPitch (7 before)", 7,
+    {"Map", "a default-usage buffer: the result's DepthPitch (7 before)", 7, WINE_D3D11 "test_map",
      [](Suite& c) -> int64_t { return FailedMap(c).DepthPitch; }},
 };
 
 // ---- IDXGISwapChain ----------------------------------------------------------
 
 const Row kSwapChainRows[] = {
-    {"GetBuffer", "0, IID_ID3D11Texture2D", S_OK,
+    {"GetBuffer", "0, IID_ID3D11Texture2D", S_OK, kDocGetBuffer,
      [](Suite& c) -> int64_t {
          void* texture = nullptr;
          const HRESULT hr = c.swapChain->GetBuffer(0, IID_ID3D11Texture2D, &texture);
          c.Keep(static_cast<ID3D11Texture2D*>(texture));
          return hr;
      }},
-    {"GetBuffer", "1 of a DISCARD swap chain", DXGI_ERROR_INVALID_CALL,
+    {"GetBuffer", "1 of a DISCARD swap chain", DXGI_ERROR_INVALID_CALL, kDocGetBuffer,
      [](Suite& c) -> int64_t {
          void* texture = nullptr;
          return c.swapChain->GetBuffer(1, IID_ID3D11Texture2D, &texture);
      }},
-    {"QueryInterface", "IID_IDXGIObject", S_OK,
+    {"QueryInterface", "IID_IDXGIObject", S_OK, WINE_DXGI "test_create_swapchain",
      [](Suite& c) -> int64_t {
          void* object = nullptr;
          const HRESULT hr = c.swapChain->QueryInterface(IID_IDXGIObject, &object);
          c.Keep(static_cast<IUnknown*>(object));
          return hr;
      }},
-    {"Present", "SyncInterval 5", DXGI_ERROR_INVALID_CALL,
+    {"Present", "SyncInterval 5", DXGI_ERROR_INVALID_CALL, kDocPresent,
      [](Suite& c) -> int64_t { return c.swapChain->Present(5, 0); }},
-    {"Present", "DXGI_PRESENT_TEST on a shown window", S_OK,
+    {"Present", "DXGI_PRESENT_TEST on a shown window", S_OK, kDocPresent,
      [](Suite& c) -> int64_t { return c.swapChain->Present(0, DXGI_PRESENT_TEST); }},
-    {"Present", "DISCARD, the window minimised", DXGI_STATUS_OCCLUDED,
+    {"Present", "DISCARD, the window minimised", DXGI_STATUS_OCCLUDED, kDocPresent,
      [](Suite& c) -> int64_t {
          Minimise(c.window);
          return c.swapChain->Present(0, 0);
      }},
-    {"Present", "FLIP_DISCARD, the window minimised", S_OK,
+    {"Present", "FLIP_DISCARD, the window minimised", S_OK, WINE_DXGI "test_swapchain_present",
      [](Suite& c) -> int64_t {
          IDXGISwapChain* flip = nullptr;
          EXPECT_EQ(CreateWith(
@@ -575,6 +632,7 @@ const Row kSwapChainRows[] = {
          return flip->Present(0, 0);
      }},
     {"ResizeBuffers", "while the caller holds a view of the back buffer", DXGI_ERROR_INVALID_CALL,
+     kDocResizeBuffers,
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = BackBuffer(c);
          ID3D11RenderTargetView* view = nullptr;
@@ -584,34 +642,35 @@ const Row kSwapChainRows[] = {
          return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
      }},
     {"ResizeBuffers", "while only the context holds a view of the back buffer",
-     DXGI_ERROR_INVALID_CALL,
+     DXGI_ERROR_INVALID_CALL, kDocResizeBuffers,
      [](Suite& c) -> int64_t {
          BindBackBufferViewOnly(c);
          return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
      }},
-    {"ResizeBuffers", "after that view is unbound", S_OK,
+    {"ResizeBuffers", "after that view is unbound", S_OK, kDocResizeBuffers,
      [](Suite& c) -> int64_t {
          BindBackBufferViewOnly(c);
          c.context->OMSetRenderTargets(0, nullptr, nullptr);
          return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
      }},
-    {"ResizeBuffers", "DISCARD, to R8G8B8A8_UNORM_SRGB", S_OK,
+    {"ResizeBuffers", "DISCARD, to R8G8B8A8_UNORM_SRGB", S_OK, WINE_D3D11 "test_swapchain_formats",
      [](Suite& c) -> int64_t {
          return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 0);
      },
      "srgb-swap-chain"},
     {"SetFullscreenState", "FALSE, after the window was destroyed", S_OK,
+     WINE_DXGI "test_swapchain_window_messages",
      [](Suite& c) -> int64_t {
          DestroyWindow(c.window);
          return c.swapChain->SetFullscreenState(FALSE, nullptr);
      }},
     {"SetFullscreenState", "TRUE, after the window was destroyed",
-     DXGI_ERROR_NOT_CURRENTLY_AVAILABLE,
+     DXGI_ERROR_NOT_CURRENTLY_AVAILABLE, WINE_DXGI "test_swapchain_window_messages",
      [](Suite& c) -> int64_t {
          DestroyWindow(c.window);
          return c.swapChain->SetFullscreenState(TRUE, nullptr);
      }},
-    {"GetFullscreenState", "null, null", S_OK,
+    {"GetFullscreenState", "null, null", S_OK, kDocGetFullscreenState,
      [](Suite& c) -> int64_t { return c.swapChain->GetFullscreenState(nullptr, nullptr); }},
 };
 

@@ -1,5 +1,7 @@
-// The conformance suite's shape: each row is one call with its arguments and
-// the answer the platform documents for it (an HRESULT or a value). Where the
+// The conformance suite's shape: each row is one call with its arguments, the
+// answer the platform gives for it (an HRESULT or a value) and where that
+// answer is written down: a documentation page, or the public conformance
+// test that checked it on Windows. Where the
 // layer answers otherwise on purpose, the row names its entry in
 // kDeviations, the one list of what the layer does differently and why
 // (docs/deviations.md says the same for readers).
@@ -22,6 +24,7 @@ struct Row {
     const char* call;
     const char* arguments;
     int64_t platform;                   // what the platform answers
+    const char* source;                 // where that answer comes from
     std::function<int64_t(Suite&)> run; // makes the call, answers what it gave
     const char* deviation = nullptr;    // a key of kDeviations, or none
 };
@@ -119,7 +122,7 @@ class Suite : public gfxtest::GfxTest, public ::testing::WithParamInterface<Row>
     }
 
     void RunRow(const Row& row) {
-        SCOPED_TRACE(std::string(row.call) + "(" + row.arguments + ")");
+        SCOPED_TRACE(std::string(row.call) + "(" + row.arguments + "), as " + row.source);
         const int64_t answer = row.run(*this);
         if (row.deviation == nullptr) {
             EXPECT_EQ(Show(answer), Show(row.platform));
