@@ -117,6 +117,19 @@ ID3D11Texture2D* BackBuffer(Suite& c) {
     return texture;
 }
 
+// A swap chain's back buffer size as one value, Width << 16 | Height, which
+// the rows show in hex: 0x00080008 is 8 x 8.
+int64_t BufferSize(IDXGISwapChain* swapChain) {
+    ID3D11Texture2D* texture = nullptr;
+    if (swapChain == nullptr ||
+        swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&texture)) != S_OK)
+        return -1;
+    D3D11_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
+    texture->Release();
+    return int64_t(desc.Width) << 16 | desc.Height;
+}
+
 // A view of the back buffer, bound, and the caller's references to both given up.
 void BindBackBufferViewOnly(Suite& c) {
     ID3D11Texture2D* texture = BackBuffer(c);
@@ -249,6 +262,21 @@ const Row kCreateRows[] = {
          return hr;
      },
      "device-needs-a-window"},
+    {"D3D11CreateDeviceAndSwapChain", "Width and Height 0, the window minimised: the buffer's size",
+     0x00080008, WINE_DXGI "test_create_swapchain",
+     [](Suite& c) -> int64_t {
+         Minimise(c.window);
+         IDXGISwapChain* made = nullptr;
+         EXPECT_EQ(CreateWith(
+                       c,
+                       [](DXGI_SWAP_CHAIN_DESC& d) {
+                           d.BufferDesc.Width = 0;
+                           d.BufferDesc.Height = 0;
+                       },
+                       &made),
+                   S_OK);
+         return BufferSize(made);
+     }},
     {"D3D11CreateDeviceAndSwapChain", "SDKVersion 6", E_INVALIDARG, WINE_D3D11 "test_create_device",
      [](Suite& c) -> int64_t {
          const DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(c.window);
@@ -652,6 +680,13 @@ const Row kSwapChainRows[] = {
          BindBackBufferViewOnly(c);
          c.context->OMSetRenderTargets(0, nullptr, nullptr);
          return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
+     }},
+    {"ResizeBuffers", "0 x 0, the window minimised: the buffer's size", 0x00080008,
+     WINE_DXGI "test_resize_target_wndproc",
+     [](Suite& c) -> int64_t {
+         Minimise(c.window);
+         EXPECT_EQ(c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+         return BufferSize(c.swapChain);
      }},
     {"ResizeBuffers", "DISCARD, to R8G8B8A8_UNORM_SRGB", S_OK, WINE_D3D11 "test_swapchain_formats",
      [](Suite& c) -> int64_t {

@@ -5,8 +5,6 @@
 #include "platform/linux/gfx/d3d11/texture2d.h"
 #include "platform/linux/win32/surface.h"
 
-#include <algorithm>
-
 namespace gfx {
 
 namespace {
@@ -32,15 +30,16 @@ bool IsBufferCount(UINT count, DXGI_SWAP_EFFECT effect) {
 }
 
 // A zero width or height stands for the client area's, as on the platform;
-// a minimised window's empty client area still gives a one-pixel buffer.
+// an empty client area (a minimised window's) gives the platform's 8 pixels.
 void ResolveSize(HWND window, UINT* width, UINT* height) {
+    constexpr int kEmptyClientSize = 8;
     int clientWidth = 0;
     int clientHeight = 0;
     win32::GetClientSize(window, &clientWidth, &clientHeight);
     if (*width == 0)
-        *width = UINT(std::max(clientWidth, 1));
+        *width = UINT(clientWidth > 0 ? clientWidth : kEmptyClientSize);
     if (*height == 0)
-        *height = UINT(std::max(clientHeight, 1));
+        *height = UINT(clientHeight > 0 ? clientHeight : kEmptyClientSize);
 }
 
 D3D11_TEXTURE2D_DESC BackBufferDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
