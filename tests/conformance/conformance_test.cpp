@@ -38,6 +38,9 @@ constexpr const char* kDocGetFullscreenState =
 #define WINE_D3D11 "wine dlls/d3d11/tests/d3d11.c, "
 
 constexpr UINT kReadOnlyDepth = 0x1; // D3D11_DSV_READ_ONLY_DEPTH
+// Formats the headers leave out, for the rows that the platform refuses.
+constexpr DXGI_FORMAT kR8G8B8A8Typeless = DXGI_FORMAT(27);
+constexpr DXGI_FORMAT kBC5Unorm = DXGI_FORMAT(83);
 
 // The device triple as the program makes it, for every table but the first.
 class WithDevice : public Suite {
@@ -224,7 +227,38 @@ const Row kCreateRows[] = {
              d.BufferCount = 2;
          });
      }},
-    {"D3D11CreateDeviceAndSwapChain", "SEQUENTIAL", S_OK, kDocSwapEffect,
+    {"D3D11CreateDeviceAndSwapChain", "SEQUENTIAL, BufferCount 1", S_OK, kDocSwapEffect,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
+             d.BufferCount = 1;
+         });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "BufferDesc.Format BC5_UNORM", E_INVALIDARG,
+     WINE_DXGI "test_create_swapchain",
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = kBC5Unorm; });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "BufferDesc.Format R8G8B8A8_TYPELESS", E_INVALIDARG,
+     WINE_D3D11 "test_swapchain_formats",
+     [](Suite& c) -> int64_t {
+         return CreateWith(
+             c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = kR8G8B8A8Typeless; });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "BufferDesc.Format UNKNOWN", E_INVALIDARG,
+     WINE_D3D11 "test_swapchain_formats",
+     [](Suite& c) -> int64_t {
+         return CreateWith(
+             c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_UNKNOWN; });
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "BufferUsage RENDER_TARGET_OUTPUT | SHADER_INPUT", S_OK,
+     WINE_D3D11 "create_swapchain, SWAPCHAIN_FLAG_SHADER_INPUT",
+     [](Suite& c) -> int64_t {
+         return CreateWith(
+             c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferUsage |= DXGI_USAGE_SHADER_INPUT; });
+     },
+     "swap-chain-usages"},
+    {"D3D11CreateDeviceAndSwapChain", "SEQUENTIAL, BufferCount 3", S_OK, kDocSwapEffect,
      [](Suite& c) -> int64_t {
          return CreateWith(
              c, [](DXGI_SWAP_CHAIN_DESC& d) { d.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL; });

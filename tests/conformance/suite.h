@@ -62,11 +62,16 @@ inline const Deviation kDeviations[] = {
      "Read-only depth-stencil views are not built: the program never samples its depth "
      "buffer. Refused at creation."},
     {"sequential-swap-effects", DXGI_ERROR_UNSUPPORTED,
-     "SEQUENTIAL and FLIP_SEQUENTIAL would hand out the earlier, read-only buffers through "
-     "GetBuffer; only the discard effects are built. Refused at creation as unsupported."},
+     "SEQUENTIAL with two or more buffers and FLIP_SEQUENTIAL would hand out the earlier, "
+     "read-only buffers through GetBuffer; only the discard effects and SEQUENTIAL with one "
+     "buffer are built. Refused at creation as unsupported."},
     {"srgb-swap-chain", DXGI_ERROR_UNSUPPORTED,
      "sRGB back buffers are not built (see srgb-textures). Refused at creation as "
      "unsupported."},
+    {"swap-chain-usages", DXGI_ERROR_UNSUPPORTED,
+     "Back buffers are render targets only: nothing samples, shares or writes unordered into "
+     "them (see shader-resources). DXGI_USAGE_SHADER_INPUT, SHARED and UNORDERED_ACCESS are "
+     "refused at creation as unsupported."},
     {"multisampled-swap-chain", DXGI_ERROR_UNSUPPORTED,
      "Multisampled back buffers are not built (see multisampled-textures). Refused at "
      "creation as unsupported."},
