@@ -41,6 +41,7 @@ constexpr UINT kReadOnlyDepth = 0x1; // D3D11_DSV_READ_ONLY_DEPTH
 // Formats the headers leave out, for the rows that the platform refuses.
 constexpr DXGI_FORMAT kR8G8B8A8Typeless = DXGI_FORMAT(27);
 constexpr DXGI_FORMAT kBC5Unorm = DXGI_FORMAT(83);
+constexpr D3D11_RTV_DIMENSION kRtvTexture2DMS = D3D11_RTV_DIMENSION(6);
 
 // The device triple as the program makes it, for every table but the first.
 class WithDevice : public Suite {
@@ -489,6 +490,29 @@ const Row kDeviceRows[] = {
          return hr;
      },
      "vertex-buffers"},
+    {"CreateBuffer", "16-byte staging buffer, CPU read and write, bound to nothing", S_OK,
+     WINE_D3D11 "test_create_buffer",
+     [](Suite& c) -> int64_t {
+         const D3D11_BUFFER_DESC desc =
+             BufferDesc(16, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE);
+         ID3D11Buffer* buffer = nullptr;
+         const HRESULT hr = c.device->CreateBuffer(&desc, nullptr, &buffer);
+         c.Keep(buffer);
+         return hr;
+     },
+     "staging-resources"},
+    {"CreateTexture2D", "D32_FLOAT depth texture with initial data", S_OK,
+     WINE_D3D11 "test_create_texture2d",
+     [](Suite& c) -> int64_t {
+         static const float kDepths[64 * 64] = {};
+         const D3D11_SUBRESOURCE_DATA data = {kDepths, 64 * sizeof(float), 0};
+         const D3D11_TEXTURE2D_DESC desc = Depth();
+         ID3D11Texture2D* texture = nullptr;
+         const HRESULT hr = c.device->CreateTexture2D(&desc, &data, &texture);
+         c.Keep(texture);
+         return hr;
+     },
+     "depth-initial-data"},
     {"CreateTexture2D", "64x64 R8G8B8A8_UNORM render target", S_OK,
      WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t { return CreateTexture(c, Target()); }},
@@ -573,7 +597,21 @@ const Row kDeviceRows[] = {
          ID3D11RenderTargetView* view = nullptr;
          return c.device->CreateRenderTargetView(texture, &desc, &view);
      }},
-    {"CreateDepthStencilView", "TEXTURE2DMS of a single-sampled texture", E_INVALIDARG,
+    {"CreateRenderTargetView", "TEXTURE2DMS of a single-sampled texture", S_OK,
+     WINE_D3D11 "test_create_rendertarget_view",
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
+         D3D11_RENDER_TARGET_VIEW_DESC desc{};
+         desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+         desc.ViewDimension = kRtvTexture2DMS;
+         ID3D11RenderTargetView* view = nullptr;
+         const HRESULT hr = c.device->CreateRenderTargetView(texture, &desc, &view);
+         c.Keep(view);
+         return hr;
+     },
+     "multisample-views"},
+    {"CreateDepthStencilView", "TEXTURE2DMS of a single-sampled texture", S_OK,
      WINE_D3D11 "test_create_depthstencil_view",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;
@@ -582,8 +620,11 @@ const Row kDeviceRows[] = {
          desc.Format = DXGI_FORMAT_D32_FLOAT;
          desc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DMS;
          ID3D11DepthStencilView* view = nullptr;
-         return c.device->CreateDepthStencilView(texture, &desc, &view);
-     }},
+         const HRESULT hr = c.device->CreateDepthStencilView(texture, &desc, &view);
+         c.Keep(view);
+         return hr;
+     },
+     "multisample-views"},
     {"CreateDepthStencilView", "read-only depth", S_OK, WINE_D3D11 "test_create_depthstencil_view",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = nullptr;

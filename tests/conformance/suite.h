@@ -58,6 +58,15 @@ inline const Deviation kDeviations[] = {
     {"multisampled-textures", E_INVALIDARG,
      "Multisampled textures are not built: the program draws without multisampling. Refused "
      "at creation."},
+    {"multisample-views", E_INVALIDARG,
+     "TEXTURE2DMS views are not built, as multisampled textures are not: a single-sampled "
+     "texture takes TEXTURE2D views, which draw the same. Refused at creation."},
+    {"staging-resources", E_INVALIDARG,
+     "Staging buffers are not built: no copy between resources is declared, so nothing could "
+     "fill or read one. Refused at creation."},
+    {"depth-initial-data", E_INVALIDARG,
+     "Depth textures start from a clear, never from data: the program clears its depth "
+     "buffer before every frame. Refused at creation."},
     {"read-only-depth-views", E_INVALIDARG,
      "Read-only depth-stencil views are not built: the program never samples its depth "
      "buffer. Refused at creation."},
