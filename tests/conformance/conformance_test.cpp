@@ -31,6 +31,17 @@ constexpr const char* kDocGetBuffer = KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchai
 constexpr const char* kDocPresent = KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-present";
 constexpr const char* kDocResizeBuffers =
     KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-resizebuffers";
+constexpr const char* kDocModeDesc = KORVEX_DOC "api/dxgitype/ns-dxgitype-dxgi_mode_desc";
+constexpr const char* kDocSwapChainDesc = KORVEX_DOC "api/dxgi/ns-dxgi-dxgi_swap_chain_desc";
+constexpr const char* kDocUsage = KORVEX_DOC "api/d3d11/ne-d3d11-d3d11_usage";
+constexpr const char* kDocMiscFlags = KORVEX_DOC "api/d3d11/ne-d3d11-d3d11_resource_misc_flag";
+constexpr const char* kDocBindFlags = KORVEX_DOC "api/d3d11/ne-d3d11-d3d11_bind_flag";
+constexpr const char* kDocTextureDesc = KORVEX_DOC "api/d3d11/ns-d3d11-d3d11_texture2d_desc";
+constexpr const char* kDocClearTarget =
+    KORVEX_DOC "api/d3d11/nf-d3d11-id3d11devicecontext-clearrendertargetview";
+constexpr const char* kDocDepthTest =
+    KORVEX_DOC "direct3d11/d3d10-graphics-programming-guide-depth-stencil";
+constexpr const char* kDocPresentFlags = KORVEX_DOC "direct3ddxgi/dxgi-present";
 constexpr const char* kDocGetFullscreenState =
     KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-getfullscreenstate";
 #undef KORVEX_DOC
@@ -42,6 +53,7 @@ constexpr UINT kReadOnlyDepth = 0x1; // D3D11_DSV_READ_ONLY_DEPTH
 constexpr DXGI_FORMAT kR8G8B8A8Typeless = DXGI_FORMAT(27);
 constexpr DXGI_FORMAT kBC5Unorm = DXGI_FORMAT(83);
 constexpr D3D11_RTV_DIMENSION kRtvTexture2DMS = D3D11_RTV_DIMENSION(6);
+constexpr UINT kPresentAllowTearing = 0x200; // DXGI_PRESENT_ALLOW_TEARING
 
 // The device triple as the program makes it, for every table but the first.
 class WithDevice : public Suite {
@@ -165,6 +177,106 @@ HRESULT MapDynamic(Suite& c, D3D11_MAP type) {
     const HRESULT hr = c.context->Map(buffer, 0, type, 0, &mapped);
     if (SUCCEEDED(hr))
         c.context->Unmap(buffer, 0);
+    return hr;
+}
+
+HRESULT CreateBuffer(Suite& c, const D3D11_BUFFER_DESC& desc, const void* data = nullptr) {
+    const D3D11_SUBRESOURCE_DATA initial = {data, 0, 0};
+    ID3D11Buffer* buffer = nullptr;
+    const HRESULT hr = c.device->CreateBuffer(&desc, data != nullptr ? &initial : nullptr, &buffer);
+    c.Keep(buffer);
+    return hr;
+}
+
+D3D11_TEXTURE2D_DESC WithMisc(D3D11_TEXTURE2D_DESC desc, UINT misc) {
+    desc.MiscFlags = misc;
+    return desc;
+}
+
+D3D11_BUFFER_DESC WithMisc(D3D11_BUFFER_DESC desc, UINT misc) {
+    desc.MiscFlags = misc;
+    return desc;
+}
+
+constexpr UINT kMiscGenerateMips = 0x1; // D3D11_RESOURCE_MISC_GENERATE_MIPS
+constexpr UINT kMiscTextureCube = 0x4;  // D3D11_RESOURCE_MISC_TEXTURECUBE
+
+HRESULT RenderTargetViewOf(Suite& c, const D3D11_TEXTURE2D_DESC& texture,
+                           const D3D11_RENDER_TARGET_VIEW_DESC* desc) {
+    ID3D11Texture2D* made = nullptr;
+    EXPECT_EQ(CreateTexture(c, texture, &made), S_OK);
+    ID3D11RenderTargetView* view = nullptr;
+    const HRESULT hr = c.device->CreateRenderTargetView(made, desc, &view);
+    c.Keep(view);
+    return hr;
+}
+
+HRESULT DepthStencilViewOf(Suite& c, const D3D11_TEXTURE2D_DESC& texture,
+                           const D3D11_DEPTH_STENCIL_VIEW_DESC* desc) {
+    ID3D11Texture2D* made = nullptr;
+    EXPECT_EQ(CreateTexture(c, texture, &made), S_OK);
+    ID3D11DepthStencilView* view = nullptr;
+    const HRESULT hr = c.device->CreateDepthStencilView(made, desc, &view);
+    c.Keep(view);
+    return hr;
+}
+
+D3D11_RENDER_TARGET_VIEW_DESC TargetView(D3D11_RTV_DIMENSION dimension, UINT mip = 0) {
+    D3D11_RENDER_TARGET_VIEW_DESC desc{};
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.ViewDimension = dimension;
+    desc.Texture2D.MipSlice = mip;
+    return desc;
+}
+
+D3D11_DEPTH_STENCIL_VIEW_DESC DepthView(DXGI_FORMAT format, UINT mip = 0) {
+    D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
+    desc.Format = format;
+    desc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+    desc.Texture2D.MipSlice = mip;
+    return desc;
+}
+
+const std::vector<uint8_t>& VertexBlob() {
+    static const std::vector<uint8_t> blob =
+        gfxtest::MakeBlob(shaderblob::kVertex, gfxtest::kVertexGlsl);
+    return blob;
+}
+
+HRESULT VertexShaderFrom(Suite& c, const void* code, SIZE_T size) {
+    ID3D11VertexShader* shader = nullptr;
+    const HRESULT hr = c.device->CreateVertexShader(code, size, nullptr, &shader);
+    c.Keep(shader);
+    return hr;
+}
+
+D3D11_BLEND_DESC OpaqueBlend() {
+    D3D11_BLEND_DESC desc{};
+    for (D3D11_RENDER_TARGET_BLEND_DESC& target : desc.RenderTarget)
+        target = {
+            FALSE,           D3D11_BLEND_ONE,  D3D11_BLEND_ZERO,   D3D11_BLEND_OP_ADD,
+            D3D11_BLEND_ONE, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL};
+    return desc;
+}
+
+HRESULT CreateBlend(Suite& c, const D3D11_BLEND_DESC& desc) {
+    ID3D11BlendState* state = nullptr;
+    const HRESULT hr = c.device->CreateBlendState(&desc, &state);
+    c.Keep(state);
+    return hr;
+}
+
+// D3D11's default depth-stencil state, as its documentation gives it.
+D3D11_DEPTH_STENCIL_DESC DefaultDepth() {
+    const D3D11_DEPTH_STENCILOP_DESC keep = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
+                                             D3D11_STENCIL_OP_KEEP, D3D11_COMPARISON_ALWAYS};
+    return {TRUE, D3D11_DEPTH_WRITE_MASK_ALL, D3D11_COMPARISON_LESS, FALSE, 0xFF, 0xFF, keep, keep};
+}
+
+HRESULT CreateDepthState(Suite& c, const D3D11_DEPTH_STENCIL_DESC& desc) {
+    ID3D11DepthStencilState* state = nullptr;
+    const HRESULT hr = c.device->CreateDepthStencilState(&desc, &state);
+    c.Keep(state);
     return hr;
 }
 
@@ -311,6 +423,86 @@ const Row kCreateRows[] = {
                        &made),
                    S_OK);
          return BufferSize(made);
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "Width and Height 0, a shown window: the buffer's size",
+     int64_t(kWidth) << 16 | kHeight, kDocModeDesc,
+     [](Suite& c) -> int64_t {
+         IDXGISwapChain* made = nullptr;
+         EXPECT_EQ(CreateWith(
+                       c,
+                       [](DXGI_SWAP_CHAIN_DESC& d) {
+                           d.BufferDesc.Width = 0;
+                           d.BufferDesc.Height = 0;
+                       },
+                       &made),
+                   S_OK);
+         return BufferSize(made);
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "Windowed FALSE: full screen, as GetFullscreenState says?", 1,
+     kDocSwapChainDesc,
+     [](Suite& c) -> int64_t {
+         IDXGISwapChain* made = nullptr;
+         EXPECT_EQ(CreateWith(
+                       c, [](DXGI_SWAP_CHAIN_DESC& d) { d.Windowed = FALSE; }, &made),
+                   S_OK);
+         if (made == nullptr)
+             return -1;
+         BOOL fullscreen = FALSE;
+         EXPECT_EQ(made->GetFullscreenState(&fullscreen, nullptr), S_OK);
+         // The platform wants a swap chain windowed before its release.
+         EXPECT_EQ(made->SetFullscreenState(FALSE, nullptr), S_OK);
+         return fullscreen;
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "BufferUsage RENDER_TARGET_OUTPUT: the buffer's BindFlags",
+     D3D11_BIND_RENDER_TARGET, kDocBindFlags,
+     [](Suite& c) -> int64_t {
+         IDXGISwapChain* made = nullptr;
+         EXPECT_EQ(CreateWith(
+                       c, [](DXGI_SWAP_CHAIN_DESC&) {}, &made),
+                   S_OK);
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(made->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&texture)),
+                   S_OK);
+         D3D11_TEXTURE2D_DESC desc{};
+         texture->GetDesc(&desc);
+         texture->Release();
+         return desc.BindFlags;
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "every out-pointer null", S_FALSE,
+     WINE_D3D11 "test_create_device",
+     [](Suite& c) -> int64_t {
+         const DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(c.window);
+         return D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0, nullptr, 0,
+                                              D3D11_SDK_VERSION, &desc, nullptr, nullptr, nullptr,
+                                              nullptr);
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "DriverType UNKNOWN without an adapter", E_INVALIDARG,
+     WINE_D3D11 "test_create_device",
+     [](Suite& c) -> int64_t {
+         const DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(c.window);
+         IDXGISwapChain* swapChain = nullptr;
+         ID3D11Device* device = nullptr;
+         const HRESULT hr = D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_UNKNOWN, nullptr,
+                                                          0, nullptr, 0, D3D11_SDK_VERSION, &desc,
+                                                          &swapChain, &device, nullptr, nullptr);
+         c.Keep(device);
+         c.Keep(swapChain);
+         return hr;
+     }},
+    {"D3D11CreateDeviceAndSwapChain", "SDKVersion 6: every out-parameter cleared?", 1,
+     WINE_D3D11 "test_create_device",
+     [](Suite& c) -> int64_t {
+         const DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(c.window);
+         auto* garbage = reinterpret_cast<void*>(uintptr_t(0x1));
+         auto* swapChain = static_cast<IDXGISwapChain*>(garbage);
+         auto* device = static_cast<ID3D11Device*>(garbage);
+         auto* context = static_cast<ID3D11DeviceContext*>(garbage);
+         D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+         EXPECT_EQ(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0, nullptr,
+                                                 0, 6, &desc, &swapChain, &device, &level,
+                                                 &context),
+                   E_INVALIDARG);
+         return swapChain == nullptr && device == nullptr && context == nullptr && level == 0;
      }},
     {"D3D11CreateDeviceAndSwapChain", "SDKVersion 6", E_INVALIDARG, WINE_D3D11 "test_create_device",
      [](Suite& c) -> int64_t {
@@ -513,6 +705,45 @@ const Row kDeviceRows[] = {
          return hr;
      },
      "depth-initial-data"},
+    {"CreateBuffer", "0 bytes", E_INVALIDARG, WINE_D3D11 "test_create_buffer",
+     [](Suite& c) -> int64_t {
+         return CreateBuffer(c, BufferDesc(0, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER));
+     }},
+    {"CreateBuffer", "DEFAULT constant buffer, no CPU access", S_OK, kDocUsage,
+     [](Suite& c) -> int64_t {
+         return CreateBuffer(c, BufferDesc(16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER));
+     }},
+    {"CreateBuffer", "DEFAULT constant buffer, CPU write access", E_INVALIDARG, kDocUsage,
+     [](Suite& c) -> int64_t {
+         return CreateBuffer(c, BufferDesc(16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER,
+                                           D3D11_CPU_ACCESS_WRITE));
+     }},
+    {"CreateBuffer", "IMMUTABLE constant buffer with initial data", S_OK, kDocUsage,
+     [](Suite& c) -> int64_t {
+         static const float kData[4] = {};
+         return CreateBuffer(c, BufferDesc(16, D3D11_USAGE_IMMUTABLE, D3D11_BIND_CONSTANT_BUFFER),
+                             kData);
+     }},
+    {"CreateBuffer", "IMMUTABLE constant buffer without initial data", E_INVALIDARG, kDocUsage,
+     [](Suite& c) -> int64_t {
+         return CreateBuffer(c, BufferDesc(16, D3D11_USAGE_IMMUTABLE, D3D11_BIND_CONSTANT_BUFFER));
+     }},
+    {"CreateBuffer", "DYNAMIC constant buffer without CPU access", E_INVALIDARG, kDocUsage,
+     [](Suite& c) -> int64_t {
+         return CreateBuffer(c, BufferDesc(16, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER));
+     }},
+    {"CreateBuffer", "constant buffer, MiscFlags GENERATE_MIPS", E_INVALIDARG, kDocMiscFlags,
+     [](Suite& c) -> int64_t {
+         return CreateBuffer(
+             c, WithMisc(BufferDesc(16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER),
+                         kMiscGenerateMips));
+     }},
+    {"CreateBuffer", "constant buffer, MiscFlags TEXTURECUBE", E_INVALIDARG, kDocMiscFlags,
+     [](Suite& c) -> int64_t {
+         return CreateBuffer(
+             c, WithMisc(BufferDesc(16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER),
+                         kMiscTextureCube));
+     }},
     {"CreateTexture2D", "64x64 R8G8B8A8_UNORM render target", S_OK,
      WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t { return CreateTexture(c, Target()); }},
@@ -571,6 +802,113 @@ const Row kDeviceRows[] = {
          return CreateTexture(c, desc);
      },
      "shader-resources"},
+    {"CreateTexture2D", "render target, 15 samples", E_INVALIDARG,
+     WINE_D3D11 "test_create_texture2d",
+     [](Suite& c) -> int64_t {
+         D3D11_TEXTURE2D_DESC desc = Target();
+         desc.SampleDesc.Count = 15;
+         return CreateTexture(c, desc);
+     }},
+    {"CreateTexture2D", "R8G8B8A8_TYPELESS render target", S_OK, WINE_D3D11 "test_create_texture2d",
+     [](Suite& c) -> int64_t { return CreateTexture(c, Target(kR8G8B8A8Typeless)); },
+     "typeless-textures"},
+    {"CreateTexture2D", "BC5_UNORM render target", E_INVALIDARG, WINE_D3D11 "test_create_texture2d",
+     [](Suite& c) -> int64_t { return CreateTexture(c, Target(kBC5Unorm)); }},
+    {"CreateTexture2D", "UNKNOWN render target", E_INVALIDARG, WINE_D3D11 "test_create_texture2d",
+     [](Suite& c) -> int64_t { return CreateTexture(c, Target(DXGI_FORMAT_UNKNOWN)); }},
+    {"CreateTexture2D", "D24_UNORM_S8_UINT bound as a render target", E_INVALIDARG,
+     WINE_D3D11 "test_create_texture2d",
+     [](Suite& c) -> int64_t { return CreateTexture(c, Target(DXGI_FORMAT_D24_UNORM_S8_UINT)); }},
+    {"CreateTexture2D", "D32_FLOAT bound as depth stencil and shader resource", E_INVALIDARG,
+     WINE_D3D11 "test_create_texture2d",
+     [](Suite& c) -> int64_t {
+         D3D11_TEXTURE2D_DESC desc = Depth();
+         desc.BindFlags |= D3D11_BIND_SHADER_RESOURCE;
+         return CreateTexture(c, desc);
+     }},
+    {"CreateTexture2D", "render target with initial data", S_OK, WINE_D3D11 "test_create_texture2d",
+     [](Suite& c) -> int64_t {
+         static const uint32_t kTexels[64 * 64] = {};
+         const D3D11_SUBRESOURCE_DATA data = {kTexels, 64 * 4, 0};
+         const D3D11_TEXTURE2D_DESC desc = Target();
+         ID3D11Texture2D* texture = nullptr;
+         const HRESULT hr = c.device->CreateTexture2D(&desc, &data, &texture);
+         c.Keep(texture);
+         return hr;
+     }},
+    {"CreateTexture2D", "render target with initial data of a null pSysMem", E_INVALIDARG,
+     WINE_D3D11 "test_create_texture2d",
+     [](Suite& c) -> int64_t {
+         const D3D11_SUBRESOURCE_DATA data = {nullptr, 64 * 4, 0};
+         const D3D11_TEXTURE2D_DESC desc = Target();
+         ID3D11Texture2D* texture = nullptr;
+         const HRESULT hr = c.device->CreateTexture2D(&desc, &data, &texture);
+         c.Keep(texture);
+         return hr;
+     }},
+    {"CreateTexture2D", "DYNAMIC render target, CPU write access", E_INVALIDARG, kDocUsage,
+     [](Suite& c) -> int64_t {
+         D3D11_TEXTURE2D_DESC desc = Target();
+         desc.Usage = D3D11_USAGE_DYNAMIC;
+         desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+         return CreateTexture(c, desc);
+     }},
+    {"CreateTexture2D", "render target, MiscFlags GENERATE_MIPS without shader-resource binding",
+     E_INVALIDARG, kDocMiscFlags,
+     [](Suite& c) -> int64_t { return CreateTexture(c, WithMisc(Target(), kMiscGenerateMips)); }},
+    {"GetDesc", "64x64 render target made with MipLevels 0: its MipLevels", 7,
+     WINE_D3D11 "test_create_texture2d",
+     [](Suite& c) -> int64_t {
+         D3D11_TEXTURE2D_DESC desc = Target();
+         desc.MipLevels = 0;
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, desc, &texture), S_OK);
+         D3D11_TEXTURE2D_DESC got{};
+         texture->GetDesc(&got);
+         return got.MipLevels;
+     }},
+    {"CreateRenderTargetView", "null resource", E_INVALIDARG,
+     WINE_D3D11 "test_create_rendertarget_view",
+     [](Suite& c) -> int64_t {
+         ID3D11RenderTargetView* view = nullptr;
+         return c.device->CreateRenderTargetView(nullptr, nullptr, &view);
+     }},
+    {"CreateRenderTargetView", "MipSlice 1 of a one-level texture", E_INVALIDARG,
+     WINE_D3D11 "test_create_rendertarget_view",
+     [](Suite& c) -> int64_t {
+         const D3D11_RENDER_TARGET_VIEW_DESC desc = TargetView(D3D11_RTV_DIMENSION_TEXTURE2D, 1);
+         return RenderTargetViewOf(c, Target(), &desc);
+     }},
+    {"CreateRenderTargetView", "ViewDimension BUFFER of a texture", E_INVALIDARG,
+     WINE_D3D11 "test_create_rendertarget_view",
+     [](Suite& c) -> int64_t {
+         const D3D11_RENDER_TARGET_VIEW_DESC desc = TargetView(D3D11_RTV_DIMENSION_BUFFER);
+         return RenderTargetViewOf(c, Target(), &desc);
+     }},
+    {"CreateRenderTargetView", "ViewDimension UNKNOWN", E_INVALIDARG,
+     WINE_D3D11 "test_create_rendertarget_view",
+     [](Suite& c) -> int64_t {
+         const D3D11_RENDER_TARGET_VIEW_DESC desc = TargetView(D3D11_RTV_DIMENSION_UNKNOWN);
+         return RenderTargetViewOf(c, Target(), &desc);
+     }},
+    {"CreateDepthStencilView", "of a render-target texture", E_INVALIDARG,
+     WINE_D3D11 "test_create_depthstencil_view",
+     [](Suite& c) -> int64_t { return DepthStencilViewOf(c, Target(), nullptr); }},
+    {"CreateDepthStencilView", "D24_UNORM_S8_UINT view of a D32_FLOAT texture", E_INVALIDARG,
+     WINE_D3D11 "test_create_depthstencil_view",
+     [](Suite& c) -> int64_t {
+         const D3D11_DEPTH_STENCIL_VIEW_DESC desc = DepthView(DXGI_FORMAT_D24_UNORM_S8_UINT);
+         return DepthStencilViewOf(c, Depth(), &desc);
+     }},
+    {"CreateDepthStencilView", "MipSlice 1 of a one-level texture", E_INVALIDARG,
+     WINE_D3D11 "test_create_depthstencil_view",
+     [](Suite& c) -> int64_t {
+         const D3D11_DEPTH_STENCIL_VIEW_DESC desc = DepthView(DXGI_FORMAT_D32_FLOAT, 1);
+         return DepthStencilViewOf(c, Depth(), &desc);
+     }},
+    {"CreateDepthStencilView", "of a depth texture, no description", S_OK,
+     WINE_D3D11 "test_create_depthstencil_view",
+     [](Suite& c) -> int64_t { return DepthStencilViewOf(c, Depth(), nullptr); }},
     {"CreateRenderTargetView", "of a render-target texture, null out-pointer", S_FALSE,
      WINE_D3D11 "test_create_rendertarget_view",
      [](Suite& c) -> int64_t {
@@ -664,6 +1002,134 @@ const Row kDeviceRows[] = {
          ID3D11VertexShader* shader = nullptr;
          return c.device->CreateVertexShader(nullptr, 0, nullptr, &shader);
      }},
+    {"CreateVertexShader", "valid bytecode", S_OK, WINE_D3D11 "test_create_shader",
+     [](Suite& c) -> int64_t {
+         return VertexShaderFrom(c, VertexBlob().data(), VertexBlob().size());
+     }},
+    {"CreateVertexShader", "valid bytecode, null out-pointer", S_FALSE,
+     WINE_D3D11 "test_create_shader",
+     [](Suite& c) -> int64_t {
+         return c.device->CreateVertexShader(VertexBlob().data(), VertexBlob().size(), nullptr,
+                                             nullptr);
+     }},
+    {"CreateVertexShader", "16 bytes that are no bytecode", E_INVALIDARG,
+     WINE_D3D11 "test_create_shader",
+     [](Suite& c) -> int64_t {
+         static const uint8_t kJunk[16] = {0xDE, 0xAD, 0xBE, 0xEF};
+         return VertexShaderFrom(c, kJunk, sizeof kJunk);
+     }},
+    {"CreateVertexShader", "valid bytecode cut one byte short", E_INVALIDARG,
+     WINE_D3D11 "test_create_shader",
+     [](Suite& c) -> int64_t {
+         return VertexShaderFrom(c, VertexBlob().data(), VertexBlob().size() - 1);
+     }},
+    {"CreatePixelShader", "a vertex shader's bytecode", E_INVALIDARG,
+     WINE_D3D11 "test_create_shader",
+     [](Suite& c) -> int64_t {
+         ID3D11PixelShader* shader = nullptr;
+         const HRESULT hr = c.device->CreatePixelShader(VertexBlob().data(), VertexBlob().size(),
+                                                        nullptr, &shader);
+         c.Keep(shader);
+         return hr;
+     }},
+    {"CreateGeometryShader", "a vertex shader's bytecode", E_INVALIDARG,
+     WINE_D3D11 "test_create_shader",
+     [](Suite& c) -> int64_t {
+         ID3D11GeometryShader* shader = nullptr;
+         const HRESULT hr = c.device->CreateGeometryShader(VertexBlob().data(), VertexBlob().size(),
+                                                           nullptr, &shader);
+         c.Keep(shader);
+         return hr;
+     }},
+    {"CreatePixelShader", "null bytecode", E_INVALIDARG, WINE_D3D11 "test_create_shader",
+     [](Suite& c) -> int64_t {
+         ID3D11PixelShader* shader = nullptr;
+         return c.device->CreatePixelShader(nullptr, 0, nullptr, &shader);
+     }},
+    {"CreateGeometryShader", "null bytecode", E_INVALIDARG, WINE_D3D11 "test_create_shader",
+     [](Suite& c) -> int64_t {
+         ID3D11GeometryShader* shader = nullptr;
+         return c.device->CreateGeometryShader(nullptr, 0, nullptr, &shader);
+     }},
+    {"CreateBlendState", "null description", E_INVALIDARG, WINE_D3D11 "test_create_blend_state",
+     [](Suite& c) -> int64_t {
+         ID3D11BlendState* state = nullptr;
+         return c.device->CreateBlendState(nullptr, &state);
+     }},
+    {"CreateBlendState", "opaque, null out-pointer", S_FALSE, WINE_D3D11 "test_create_blend_state",
+     [](Suite& c) -> int64_t {
+         const D3D11_BLEND_DESC desc = OpaqueBlend();
+         return c.device->CreateBlendState(&desc, nullptr);
+     }},
+    {"CreateBlendState", "one description twice: the same object?", 1,
+     WINE_D3D11 "test_create_blend_state",
+     [](Suite& c) -> int64_t {
+         const D3D11_BLEND_DESC desc = OpaqueBlend();
+         ID3D11BlendState* first = nullptr;
+         ID3D11BlendState* second = nullptr;
+         EXPECT_EQ(c.device->CreateBlendState(&desc, &first), S_OK);
+         c.Keep(first);
+         EXPECT_EQ(c.device->CreateBlendState(&desc, &second), S_OK);
+         c.Keep(second);
+         return first == second;
+     }},
+    {"CreateBlendState", "blending on, SrcBlend 0", E_INVALIDARG,
+     WINE_D3D11 "test_create_blend_state",
+     [](Suite& c) -> int64_t {
+         D3D11_BLEND_DESC desc = OpaqueBlend();
+         desc.RenderTarget[0].BlendEnable = TRUE;
+         desc.RenderTarget[0].SrcBlend = D3D11_BLEND(0);
+         return CreateBlend(c, desc);
+     }},
+    {"CreateBlendState", "blending on, BlendOp 6", E_INVALIDARG,
+     WINE_D3D11 "test_create_blend_state",
+     [](Suite& c) -> int64_t {
+         D3D11_BLEND_DESC desc = OpaqueBlend();
+         desc.RenderTarget[0].BlendEnable = TRUE;
+         desc.RenderTarget[0].BlendOp = D3D11_BLEND_OP(6);
+         return CreateBlend(c, desc);
+     }},
+    {"CreateBlendState", "RenderTargetWriteMask 0x10", E_INVALIDARG,
+     WINE_D3D11 "test_create_blend_state",
+     [](Suite& c) -> int64_t {
+         D3D11_BLEND_DESC desc = OpaqueBlend();
+         desc.RenderTarget[0].RenderTargetWriteMask = 0x10;
+         return CreateBlend(c, desc);
+     }},
+    {"CreateDepthStencilState", "null description", E_INVALIDARG,
+     WINE_D3D11 "test_create_depthstencil_state",
+     [](Suite& c) -> int64_t {
+         ID3D11DepthStencilState* state = nullptr;
+         return c.device->CreateDepthStencilState(nullptr, &state);
+     }},
+    {"CreateDepthStencilState", "the default description, null out-pointer", S_FALSE,
+     WINE_D3D11 "test_create_depthstencil_state",
+     [](Suite& c) -> int64_t {
+         const D3D11_DEPTH_STENCIL_DESC desc = DefaultDepth();
+         return c.device->CreateDepthStencilState(&desc, nullptr);
+     }},
+    {"CreateDepthStencilState", "DepthFunc 0", E_INVALIDARG,
+     WINE_D3D11 "test_create_depthstencil_state",
+     [](Suite& c) -> int64_t {
+         D3D11_DEPTH_STENCIL_DESC desc = DefaultDepth();
+         desc.DepthFunc = D3D11_COMPARISON_FUNC(0);
+         return CreateDepthState(c, desc);
+     }},
+    {"CreateDepthStencilState", "DepthWriteMask 2", E_INVALIDARG,
+     WINE_D3D11 "test_create_depthstencil_state",
+     [](Suite& c) -> int64_t {
+         D3D11_DEPTH_STENCIL_DESC desc = DefaultDepth();
+         desc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK(2);
+         return CreateDepthState(c, desc);
+     }},
+    {"CreateDepthStencilState", "stencil on, StencilPassOp 0", E_INVALIDARG,
+     WINE_D3D11 "test_create_depthstencil_state",
+     [](Suite& c) -> int64_t {
+         D3D11_DEPTH_STENCIL_DESC desc = DefaultDepth();
+         desc.StencilEnable = TRUE;
+         desc.FrontFace.StencilPassOp = D3D11_STENCIL_OP(0);
+         return CreateDepthState(c, desc);
+     }},
     {"GetDeviceRemovedReason", "a healthy device", S_OK, kDocRemovedReason,
      [](Suite& c) -> int64_t { return c.device->GetDeviceRemovedReason(); }},
 };
@@ -678,6 +1144,16 @@ const Row kContextRows[] = {
      }},
     {"Map", "a dynamic constant buffer, WRITE_DISCARD", S_OK, kDocMap,
      [](Suite& c) -> int64_t { return MapDynamic(c, D3D11_MAP_WRITE_DISCARD); }},
+    {"Map", "a dynamic constant buffer, subresource 1", E_INVALIDARG, kDocMap,
+     [](Suite& c) -> int64_t {
+         const D3D11_BUFFER_DESC desc = BufferDesc(
+             16, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE);
+         ID3D11Buffer* buffer = nullptr;
+         EXPECT_EQ(c.device->CreateBuffer(&desc, nullptr, &buffer), S_OK);
+         c.Keep(buffer);
+         D3D11_MAPPED_SUBRESOURCE mapped{};
+         return c.context->Map(buffer, 1, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+     }},
     {"Map", "a dynamic constant buffer, READ", E_INVALIDARG, WINE_D3D11 "test_map",
      [](Suite& c) -> int64_t { return MapDynamic(c, D3D11_MAP_READ); }},
     {"Map", "a default-usage buffer: the result's pData after the failure", 0,
@@ -710,6 +1186,26 @@ const Row kSwapChainRows[] = {
          const HRESULT hr = c.swapChain->QueryInterface(IID_IDXGIObject, &object);
          c.Keep(static_cast<IUnknown*>(object));
          return hr;
+     }},
+    {"GetBuffer", "0, IID_IDXGISwapChain", E_NOINTERFACE, kDocGetBuffer,
+     [](Suite& c) -> int64_t {
+         void* object = nullptr;
+         return c.swapChain->GetBuffer(0, IID_IDXGISwapChain, &object);
+     }},
+    {"Present", "DXGI_PRESENT_ALLOW_TEARING, made without ALLOW_TEARING", DXGI_ERROR_INVALID_CALL,
+     kDocPresentFlags,
+     [](Suite& c) -> int64_t { return c.swapChain->Present(0, kPresentAllowTearing); }},
+    {"Present", "SyncInterval 1, DXGI_PRESENT_TEST", S_OK, kDocPresent,
+     [](Suite& c) -> int64_t { return c.swapChain->Present(1, DXGI_PRESENT_TEST); }},
+    {"Present", "the window hidden by the program", S_OK, WINE_DXGI "test_swapchain_present",
+     [](Suite& c) -> int64_t {
+         ShowWindow(c.window, SW_HIDE);
+         return c.swapChain->Present(0, 0);
+     }},
+    {"Present", "DXGI_PRESENT_TEST, the window minimised", DXGI_STATUS_OCCLUDED, kDocPresent,
+     [](Suite& c) -> int64_t {
+         Minimise(c.window);
+         return c.swapChain->Present(0, DXGI_PRESENT_TEST);
      }},
     {"Present", "SyncInterval 5", DXGI_ERROR_INVALID_CALL, kDocPresent,
      [](Suite& c) -> int64_t { return c.swapChain->Present(5, 0); }},
@@ -763,6 +1259,23 @@ const Row kSwapChainRows[] = {
          EXPECT_EQ(c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0), S_OK);
          return BufferSize(c.swapChain);
      }},
+    {"ResizeBuffers", "to 32 x 16: the buffer's size", 32 << 16 | 16, kDocResizeBuffers,
+     [](Suite& c) -> int64_t {
+         EXPECT_EQ(c.swapChain->ResizeBuffers(0, 32, 16, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+         return BufferSize(c.swapChain);
+     }},
+    {"ResizeBuffers", "to B8G8R8A8_UNORM: the buffer's format", DXGI_FORMAT_B8G8R8A8_UNORM,
+     kDocResizeBuffers,
+     [](Suite& c) -> int64_t {
+         EXPECT_EQ(c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_B8G8R8A8_UNORM, 0), S_OK);
+         ID3D11Texture2D* texture = BackBuffer(c);
+         D3D11_TEXTURE2D_DESC desc{};
+         texture->GetDesc(&desc);
+         texture->Release();
+         return desc.Format;
+     }},
+    {"ResizeBuffers", "to BC5_UNORM", E_INVALIDARG, WINE_DXGI "test_resize_buffers",
+     [](Suite& c) -> int64_t { return c.swapChain->ResizeBuffers(0, 0, 0, kBC5Unorm, 0); }},
     {"ResizeBuffers", "DISCARD, to R8G8B8A8_UNORM_SRGB", S_OK, WINE_D3D11 "test_swapchain_formats",
      [](Suite& c) -> int64_t {
          return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 0);
@@ -779,6 +1292,38 @@ const Row kSwapChainRows[] = {
      [](Suite& c) -> int64_t {
          DestroyWindow(c.window);
          return c.swapChain->SetFullscreenState(TRUE, nullptr);
+     }},
+    {"SetFullscreenState", "TRUE, then GetFullscreenState: full screen?", 1, kDocGetFullscreenState,
+     [](Suite& c) -> int64_t {
+         EXPECT_EQ(c.swapChain->SetFullscreenState(TRUE, nullptr), S_OK);
+         BOOL fullscreen = FALSE;
+         EXPECT_EQ(c.swapChain->GetFullscreenState(&fullscreen, nullptr), S_OK);
+         return fullscreen;
+     }},
+    {"SetFullscreenState", "TRUE, FALSE, then GetFullscreenState: full screen?", 0,
+     kDocGetFullscreenState,
+     [](Suite& c) -> int64_t {
+         EXPECT_EQ(c.swapChain->SetFullscreenState(TRUE, nullptr), S_OK);
+         EXPECT_EQ(c.swapChain->SetFullscreenState(FALSE, nullptr), S_OK);
+         BOOL fullscreen = TRUE;
+         EXPECT_EQ(c.swapChain->GetFullscreenState(&fullscreen, nullptr), S_OK);
+         return fullscreen;
+     }},
+    {"GetFullscreenState", "after the window was destroyed: full screen?", 0,
+     WINE_DXGI "test_swapchain_window_messages",
+     [](Suite& c) -> int64_t {
+         DestroyWindow(c.window);
+         BOOL fullscreen = TRUE;
+         EXPECT_EQ(c.swapChain->GetFullscreenState(&fullscreen, nullptr), S_OK);
+         return fullscreen;
+     }},
+    {"Release", "the swap chain's last reference, after the window was destroyed", 0,
+     WINE_DXGI "test_swapchain_window_messages",
+     [](Suite& c) -> int64_t {
+         DestroyWindow(c.window);
+         const ULONG refs = c.swapChain->Release();
+         c.swapChain = nullptr;
+         return refs;
      }},
     {"GetFullscreenState", "null, null", S_OK, kDocGetFullscreenState,
      [](Suite& c) -> int64_t { return c.swapChain->GetFullscreenState(nullptr, nullptr); }},

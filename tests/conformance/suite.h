@@ -53,6 +53,9 @@ inline const Deviation kDeviations[] = {
     {"float-textures", E_INVALIDARG,
      "Float colour formats are not built: the program draws into RGBA8 only. Refused at "
      "creation."},
+    {"typeless-textures", E_INVALIDARG,
+     "Typeless textures are not built: every texture here is drawn into in the one format it "
+     "was made with, and views of another format are refused. Refused at creation."},
     {"texture-arrays", E_INVALIDARG,
      "Texture arrays are not built: the program uses single textures. Refused at creation."},
     {"multisampled-textures", E_INVALIDARG,
