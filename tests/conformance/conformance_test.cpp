@@ -42,6 +42,7 @@ constexpr const char* kDocClearTarget =
 constexpr const char* kDocDepthTest =
     KORVEX_DOC "direct3d11/d3d10-graphics-programming-guide-depth-stencil";
 constexpr const char* kDocPresentFlags = KORVEX_DOC "direct3ddxgi/dxgi-present";
+constexpr const char* kDocRasterizerDesc = KORVEX_DOC "api/d3d11/ns-d3d11-d3d11_rasterizer_desc";
 constexpr const char* kDocGetFullscreenState =
     KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-getfullscreenstate";
 #undef KORVEX_DOC
@@ -1329,12 +1330,92 @@ const Row kSwapChainRows[] = {
      [](Suite& c) -> int64_t { return c.swapChain->GetFullscreenState(nullptr, nullptr); }},
 };
 
+// ---- pictures: clears, draws and depth tests, read back ----------------------
+
+using gfxtest::Rgba;
+
+constexpr uint32_t kRed = Rgba(255, 0, 0, 255);
+constexpr uint32_t kGreen = Rgba(0, 255, 0, 255);
+constexpr uint32_t kBlue = Rgba(0, 0, 255, 255);
+constexpr float kRedClear[4] = {1, 0, 0, 1};
+
+// Covers the whole target, clockwise on screen; the other way round, counter-clockwise.
+constexpr float kCovering[3][2] = {{-1, 1}, {3, 1}, {-1, -3}};
+constexpr float kCoveringBackwards[3][2] = {{-1, 1}, {-1, -3}, {3, 1}};
+
+int64_t Centre(Suite& c) {
+    return c.BackBuffer().Pixel(kWidth / 2, kHeight / 2);
+}
+
+// A red target and a depth buffer cleared to `depth`, then two covering
+// triangles, green at `firstZ` and blue at `secondZ`, through `state`.
+int64_t DepthTested(Suite& c, float depth, float firstZ, float secondZ,
+                    const D3D11_DEPTH_STENCIL_DESC& desc) {
+    c.CreateDepth();
+    ID3D11DepthStencilState* state = nullptr;
+    EXPECT_EQ(c.device->CreateDepthStencilState(&desc, &state), S_OK);
+    c.Keep(state);
+    c.context->ClearRenderTargetView(c.renderTarget, kRedClear);
+    c.context->ClearDepthStencilView(c.depthView, D3D11_CLEAR_DEPTH, depth, 0);
+    c.DrawTriangle(c.Triangle(kCovering, firstZ, {0, 1, 0, 1}), c.depthView, nullptr, state);
+    c.DrawTriangle(c.Triangle(kCovering, secondZ, {0, 0, 1, 1}), c.depthView, nullptr, state);
+    return Centre(c);
+}
+
+D3D11_DEPTH_STENCIL_DESC DepthOff() {
+    D3D11_DEPTH_STENCIL_DESC desc = DefaultDepth();
+    desc.DepthEnable = FALSE;
+    return desc;
+}
+
+const Row kPictureRows[] = {
+    {"ClearRenderTargetView", "red: a pixel", kRed, kDocClearTarget,
+     [](Suite& c) -> int64_t {
+         c.context->ClearRenderTargetView(c.renderTarget, kRedClear);
+         return c.BackBuffer().Pixel(kWidth - 1, kHeight - 1);
+     }},
+    {"Draw", "a green triangle over the whole target: the centre", kGreen, kDocRasterizerDesc,
+     [](Suite& c) -> int64_t {
+         c.context->ClearRenderTargetView(c.renderTarget, kRedClear);
+         c.DrawTriangle(c.Triangle(kCovering, 0.5f, {0, 1, 0, 1}));
+         return Centre(c);
+     }},
+    {"Draw", "that triangle counter-clockwise, the default state culling back faces", kRed,
+     kDocRasterizerDesc,
+     [](Suite& c) -> int64_t {
+         c.context->ClearRenderTargetView(c.renderTarget, kRedClear);
+         c.DrawTriangle(c.Triangle(kCoveringBackwards, 0.5f, {0, 1, 0, 1}));
+         return Centre(c);
+     }},
+    {"Draw", "depth LESS, cleared to 1: green at 0.2, then blue at 0.8", kGreen, kDocDepthTest,
+     [](Suite& c) -> int64_t { return DepthTested(c, 1.0f, 0.2f, 0.8f, DefaultDepth()); }},
+    {"Draw", "depth LESS, cleared to 1: green at 0.8, then blue at 0.2", kBlue, kDocDepthTest,
+     [](Suite& c) -> int64_t { return DepthTested(c, 1.0f, 0.8f, 0.2f, DefaultDepth()); }},
+    {"Draw", "depth LESS, cleared to 0.5: both behind it", kRed, kDocDepthTest,
+     [](Suite& c) -> int64_t { return DepthTested(c, 0.5f, 0.8f, 0.9f, DefaultDepth()); }},
+    {"Draw", "depth test off: green at 0.2, then blue at 0.8", kBlue, kDocDepthTest,
+     [](Suite& c) -> int64_t { return DepthTested(c, 1.0f, 0.2f, 0.8f, DepthOff()); }},
+};
+
+// The program's device, its back buffer's view and the test pipeline.
+class PictureTable : public Suite {
+  protected:
+    void SetUp() override {
+        Suite::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CreateDeviceAndTarget());
+        ASSERT_NO_FATAL_FAILURE(CreatePipeline());
+    }
+};
+
 class CreateTable : public Suite {};
 class UnknownTable : public WithDevice {};
 class DeviceTable : public WithDevice {};
 class ContextTable : public WithDevice {};
 class SwapChainTable : public WithDevice {};
 
+TEST_P(PictureTable, AnswersAsThePlatform) {
+    RunRow(GetParam());
+}
 TEST_P(CreateTable, AnswersAsThePlatform) {
     RunRow(GetParam());
 }
@@ -1353,6 +1434,7 @@ TEST_P(SwapChainTable, AnswersAsThePlatform) {
 
 INSTANTIATE_TEST_SUITE_P(D3D11CreateDeviceAndSwapChain, CreateTable,
                          ::testing::ValuesIn(kCreateRows), RowName);
+INSTANTIATE_TEST_SUITE_P(Pictures, PictureTable, ::testing::ValuesIn(kPictureRows), RowName);
 INSTANTIATE_TEST_SUITE_P(IUnknown, UnknownTable, ::testing::ValuesIn(kUnknownRows), RowName);
 INSTANTIATE_TEST_SUITE_P(ID3D11Device, DeviceTable, ::testing::ValuesIn(kDeviceRows), RowName);
 INSTANTIATE_TEST_SUITE_P(ID3D11DeviceContext, ContextTable, ::testing::ValuesIn(kContextRows),

@@ -125,6 +125,15 @@ class Suite : public gfxtest::GfxTest, public ::testing::WithParamInterface<Row>
     using GfxTest::device;
     using GfxTest::swapChain;
     using GfxTest::window;
+    // What the picture rows reach.
+    using GfxTest::BackBuffer;
+    using GfxTest::CreateDepth;
+    using GfxTest::CreateDeviceAndTarget;
+    using GfxTest::CreatePipeline;
+    using GfxTest::depthView;
+    using GfxTest::DrawTriangle;
+    using GfxTest::renderTarget;
+    using GfxTest::Triangle;
 
     template <class T> T* Keep(T* object) {
         if (object != nullptr)
