@@ -31,14 +31,11 @@ constexpr const char* kDocGetBuffer = KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchai
 constexpr const char* kDocPresent = KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-present";
 constexpr const char* kDocResizeBuffers =
     KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-resizebuffers";
-constexpr const char* kDocModeDesc = KORVEX_DOC "api/dxgitype/ns-dxgitype-dxgi_mode_desc";
 constexpr const char* kDocSwapChainDesc = KORVEX_DOC "api/dxgi/ns-dxgi-dxgi_swap_chain_desc";
 constexpr const char* kDocUsage = KORVEX_DOC "api/d3d11/ne-d3d11-d3d11_usage";
 constexpr const char* kDocMiscFlags = KORVEX_DOC "api/d3d11/ne-d3d11-d3d11_resource_misc_flag";
 constexpr const char* kDocBindFlags = KORVEX_DOC "api/d3d11/ne-d3d11-d3d11_bind_flag";
 constexpr const char* kDocTextureDesc = KORVEX_DOC "api/d3d11/ns-d3d11-d3d11_texture2d_desc";
-constexpr const char* kDocClearTarget =
-    KORVEX_DOC "api/d3d11/nf-d3d11-id3d11devicecontext-clearrendertargetview";
 constexpr const char* kDocDepthTest =
     KORVEX_DOC "direct3d11/d3d10-graphics-programming-guide-depth-stencil";
 constexpr const char* kDocPresentFlags = KORVEX_DOC "direct3ddxgi/dxgi-present";
@@ -349,7 +346,7 @@ const Row kCreateRows[] = {
          });
      }},
     {"D3D11CreateDeviceAndSwapChain", "BufferDesc.Format BC5_UNORM", E_INVALIDARG,
-     WINE_DXGI "test_create_swapchain",
+     WINE_D3D11 "test_swapchain_formats",
      [](Suite& c) -> int64_t {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = kBC5Unorm; });
      }},
@@ -366,7 +363,7 @@ const Row kCreateRows[] = {
              c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_UNKNOWN; });
      }},
     {"D3D11CreateDeviceAndSwapChain", "BufferUsage RENDER_TARGET_OUTPUT | SHADER_INPUT", S_OK,
-     WINE_D3D11 "create_swapchain, SWAPCHAIN_FLAG_SHADER_INPUT",
+     WINE_D3D11 "test_swapchain_views",
      [](Suite& c) -> int64_t {
          return CreateWith(
              c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferUsage |= DXGI_USAGE_SHADER_INPUT; });
@@ -411,7 +408,7 @@ const Row kCreateRows[] = {
      },
      "device-needs-a-window"},
     {"D3D11CreateDeviceAndSwapChain", "Width and Height 0, the window minimised: the buffer's size",
-     0x00080008, WINE_DXGI "test_create_swapchain",
+     0x00080008, WINE_DXGI "test_zero_size",
      [](Suite& c) -> int64_t {
          Minimise(c.window);
          IDXGISwapChain* made = nullptr;
@@ -426,7 +423,7 @@ const Row kCreateRows[] = {
          return BufferSize(made);
      }},
     {"D3D11CreateDeviceAndSwapChain", "Width and Height 0, a shown window: the buffer's size",
-     int64_t(kWidth) << 16 | kHeight, kDocModeDesc,
+     int64_t(kWidth) << 16 | kHeight, WINE_DXGI "test_zero_size",
      [](Suite& c) -> int64_t {
          IDXGISwapChain* made = nullptr;
          EXPECT_EQ(CreateWith(
@@ -1155,15 +1152,15 @@ const Row kContextRows[] = {
          D3D11_MAPPED_SUBRESOURCE mapped{};
          return c.context->Map(buffer, 1, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
      }},
-    {"Map", "a dynamic constant buffer, READ", E_INVALIDARG, WINE_D3D11 "test_map",
+    {"Map", "a dynamic constant buffer, READ", E_INVALIDARG, WINE_D3D11 "test_resource_map",
      [](Suite& c) -> int64_t { return MapDynamic(c, D3D11_MAP_READ); }},
     {"Map", "a default-usage buffer: the result's pData after the failure", 0,
-     WINE_D3D11 "test_map",
+     WINE_D3D11 "test_resource_map",
      [](Suite& c) -> int64_t { return int64_t(reinterpret_cast<uintptr_t>(FailedMap(c).pData)); }},
-    {"Map", "a default-usage buffer: the result's RowPitch (7 before)", 7, WINE_D3D11 "test_map",
-     [](Suite& c) -> int64_t { return FailedMap(c).RowPitch; }},
-    {"Map", "a default-usage buffer: the result's DepthPitch (7 before)", 7, WINE_D3D11 "test_map",
-     [](Suite& c) -> int64_t { return FailedMap(c).DepthPitch; }},
+    {"Map", "a default-usage buffer: the result's RowPitch (7 before)", 7,
+     WINE_D3D11 "test_resource_map", [](Suite& c) -> int64_t { return FailedMap(c).RowPitch; }},
+    {"Map", "a default-usage buffer: the result's DepthPitch (7 before)", 7,
+     WINE_D3D11 "test_resource_map", [](Suite& c) -> int64_t { return FailedMap(c).DepthPitch; }},
 };
 
 // ---- IDXGISwapChain ----------------------------------------------------------
@@ -1254,7 +1251,7 @@ const Row kSwapChainRows[] = {
          return c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0);
      }},
     {"ResizeBuffers", "0 x 0, the window minimised: the buffer's size", 0x00080008,
-     WINE_DXGI "test_resize_target_wndproc",
+     WINE_DXGI "test_zero_size",
      [](Suite& c) -> int64_t {
          Minimise(c.window);
          EXPECT_EQ(c.swapChain->ResizeBuffers(0, 0, 0, DXGI_FORMAT_UNKNOWN, 0), S_OK);
@@ -1275,7 +1272,7 @@ const Row kSwapChainRows[] = {
          texture->Release();
          return desc.Format;
      }},
-    {"ResizeBuffers", "to BC5_UNORM", E_INVALIDARG, WINE_DXGI "test_resize_buffers",
+    {"ResizeBuffers", "to BC5_UNORM", E_INVALIDARG, WINE_DXGI "test_swapchain_resize",
      [](Suite& c) -> int64_t { return c.swapChain->ResizeBuffers(0, 0, 0, kBC5Unorm, 0); }},
     {"ResizeBuffers", "DISCARD, to R8G8B8A8_UNORM_SRGB", S_OK, WINE_D3D11 "test_swapchain_formats",
      [](Suite& c) -> int64_t {
@@ -1369,7 +1366,7 @@ D3D11_DEPTH_STENCIL_DESC DepthOff() {
 }
 
 const Row kPictureRows[] = {
-    {"ClearRenderTargetView", "red: a pixel", kRed, kDocClearTarget,
+    {"ClearRenderTargetView", "red: a pixel", kRed, WINE_D3D11 "test_clear_render_target_view",
      [](Suite& c) -> int64_t {
          c.context->ClearRenderTargetView(c.renderTarget, kRedClear);
          return c.BackBuffer().Pixel(kWidth - 1, kHeight - 1);
@@ -1381,7 +1378,7 @@ const Row kPictureRows[] = {
          return Centre(c);
      }},
     {"Draw", "that triangle counter-clockwise, the default state culling back faces", kRed,
-     kDocRasterizerDesc,
+     WINE_D3D11 "test_face_culling",
      [](Suite& c) -> int64_t {
          c.context->ClearRenderTargetView(c.renderTarget, kRedClear);
          c.DrawTriangle(c.Triangle(kCoveringBackwards, 0.5f, {0, 1, 0, 1}));
