@@ -11,6 +11,7 @@ namespace {
 using gfxtest::kHeight;
 using gfxtest::kWidth;
 using gfxtest::ProgramDesc;
+using gfxtest::Rgba;
 using gfxtest::TextureDesc;
 
 // Where each row's answer comes from: a page of the platform's documentation
@@ -344,6 +345,39 @@ const Row kCreateRows[] = {
              d.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
              d.BufferCount = 1;
          });
+     }},
+    {"Present", "SEQUENTIAL, one buffer: its picture after the present", Rgba(255, 0, 0, 255),
+     kDocSwapEffect,
+     [](Suite& c) -> int64_t {
+         DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(c.window);
+         desc.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
+         desc.BufferCount = 1;
+         EXPECT_EQ(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0, nullptr,
+                                                 0, D3D11_SDK_VERSION, &desc, &c.swapChain,
+                                                 &c.device, nullptr, &c.context),
+                   S_OK);
+         ID3D11Texture2D* texture = BackBuffer(c);
+         ID3D11RenderTargetView* view = nullptr;
+         EXPECT_EQ(c.device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+         texture->Release();
+         const float red[4] = {1, 0, 0, 1};
+         c.context->ClearRenderTargetView(view, red);
+         view->Release();
+         EXPECT_EQ(c.swapChain->Present(0, 0), S_OK);
+         probe::Frame frame;
+         EXPECT_TRUE(probe::ReadBackBuffer(&frame, c.swapChain));
+         return frame.Pixel(kWidth / 2, kHeight / 2);
+     }},
+    {"Present", "to a window that was never shown", S_OK, WINE_DXGI "test_swapchain_present",
+     [](Suite& c) -> int64_t {
+         const HWND hidden = CreateWindowExW(0, L"KorvexGfxTest", L"never shown",
+                                             WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                             kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+         IDXGISwapChain* made = nullptr;
+         EXPECT_EQ(CreateWith(
+                       c, [hidden](DXGI_SWAP_CHAIN_DESC& d) { d.OutputWindow = hidden; }, &made),
+                   S_OK);
+         return made != nullptr ? made->Present(0, 0) : -1;
      }},
     {"D3D11CreateDeviceAndSwapChain", "BufferDesc.Format BC5_UNORM", E_INVALIDARG,
      WINE_D3D11 "test_swapchain_formats",
@@ -904,6 +938,13 @@ const Row kDeviceRows[] = {
          const D3D11_DEPTH_STENCIL_VIEW_DESC desc = DepthView(DXGI_FORMAT_D32_FLOAT, 1);
          return DepthStencilViewOf(c, Depth(), &desc);
      }},
+    {"CreateDepthStencilView", "of a depth texture, null out-pointer", S_FALSE,
+     WINE_D3D11 "test_create_depthstencil_view",
+     [](Suite& c) -> int64_t {
+         ID3D11Texture2D* texture = nullptr;
+         EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
+         return c.device->CreateDepthStencilView(texture, nullptr, nullptr);
+     }},
     {"CreateDepthStencilView", "of a depth texture, no description", S_OK,
      WINE_D3D11 "test_create_depthstencil_view",
      [](Suite& c) -> int64_t { return DepthStencilViewOf(c, Depth(), nullptr); }},
@@ -1328,8 +1369,6 @@ const Row kSwapChainRows[] = {
 };
 
 // ---- pictures: clears, draws and depth tests, read back ----------------------
-
-using gfxtest::Rgba;
 
 constexpr uint32_t kRed = Rgba(255, 0, 0, 255);
 constexpr uint32_t kGreen = Rgba(0, 255, 0, 255);
