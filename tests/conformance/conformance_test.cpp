@@ -957,63 +957,34 @@ const Row kDeviceRows[] = {
      }},
     {"CreateRenderTargetView", "of a depth texture", E_INVALIDARG,
      WINE_D3D11 "test_create_rendertarget_view",
-     [](Suite& c) -> int64_t {
-         ID3D11Texture2D* texture = nullptr;
-         EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
-         ID3D11RenderTargetView* view = nullptr;
-         return c.device->CreateRenderTargetView(texture, nullptr, &view);
-     }},
+     [](Suite& c) -> int64_t { return RenderTargetViewOf(c, Depth(), nullptr); }},
     {"CreateRenderTargetView", "B8G8R8A8_UNORM view of an R8G8B8A8_UNORM texture", E_INVALIDARG,
      WINE_D3D11 "test_create_rendertarget_view",
      [](Suite& c) -> int64_t {
-         ID3D11Texture2D* texture = nullptr;
-         EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
-         D3D11_RENDER_TARGET_VIEW_DESC desc{};
+         D3D11_RENDER_TARGET_VIEW_DESC desc = TargetView(D3D11_RTV_DIMENSION_TEXTURE2D);
          desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-         desc.ViewDimension = D3D11_RTV_DIMENSION_TEXTURE2D;
-         ID3D11RenderTargetView* view = nullptr;
-         return c.device->CreateRenderTargetView(texture, &desc, &view);
+         return RenderTargetViewOf(c, Target(), &desc);
      }},
     {"CreateRenderTargetView", "TEXTURE2DMS of a single-sampled texture", S_OK,
      WINE_D3D11 "test_create_rendertarget_view",
      [](Suite& c) -> int64_t {
-         ID3D11Texture2D* texture = nullptr;
-         EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
-         D3D11_RENDER_TARGET_VIEW_DESC desc{};
-         desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-         desc.ViewDimension = kRtvTexture2DMS;
-         ID3D11RenderTargetView* view = nullptr;
-         const HRESULT hr = c.device->CreateRenderTargetView(texture, &desc, &view);
-         c.Keep(view);
-         return hr;
+         const D3D11_RENDER_TARGET_VIEW_DESC desc = TargetView(kRtvTexture2DMS);
+         return RenderTargetViewOf(c, Target(), &desc);
      },
      "multisample-views"},
     {"CreateDepthStencilView", "TEXTURE2DMS of a single-sampled texture", S_OK,
      WINE_D3D11 "test_create_depthstencil_view",
      [](Suite& c) -> int64_t {
-         ID3D11Texture2D* texture = nullptr;
-         EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
-         D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
-         desc.Format = DXGI_FORMAT_D32_FLOAT;
+         D3D11_DEPTH_STENCIL_VIEW_DESC desc = DepthView(DXGI_FORMAT_D32_FLOAT);
          desc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2DMS;
-         ID3D11DepthStencilView* view = nullptr;
-         const HRESULT hr = c.device->CreateDepthStencilView(texture, &desc, &view);
-         c.Keep(view);
-         return hr;
+         return DepthStencilViewOf(c, Depth(), &desc);
      },
      "multisample-views"},
     {"CreateDepthStencilView", "read-only depth", S_OK, WINE_D3D11 "test_create_depthstencil_view",
      [](Suite& c) -> int64_t {
-         ID3D11Texture2D* texture = nullptr;
-         EXPECT_EQ(CreateTexture(c, Depth(), &texture), S_OK);
-         D3D11_DEPTH_STENCIL_VIEW_DESC desc{};
-         desc.Format = DXGI_FORMAT_D32_FLOAT;
-         desc.ViewDimension = D3D11_DSV_DIMENSION_TEXTURE2D;
+         D3D11_DEPTH_STENCIL_VIEW_DESC desc = DepthView(DXGI_FORMAT_D32_FLOAT);
          desc.Flags = kReadOnlyDepth;
-         ID3D11DepthStencilView* view = nullptr;
-         const HRESULT hr = c.device->CreateDepthStencilView(texture, &desc, &view);
-         c.Keep(view);
-         return hr;
+         return DepthStencilViewOf(c, Depth(), &desc);
      },
      "read-only-depth-views"},
     {"CreateRasterizerState", "null description", E_INVALIDARG,
