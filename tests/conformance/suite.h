@@ -1,5 +1,7 @@
-// The conformance suite's shape: each row is one call with its arguments and
-// the answer the platform documents for it (an HRESULT or a value). Where the
+// The conformance suite's shape: each row is one call with its arguments, the
+// answer the platform gives for it (an HRESULT or a value) and where that
+// answer is written down: a documentation page, or the public conformance
+// test that checked it on Windows. Where the
 // layer answers otherwise on purpose, the row names its entry in
 // kDeviations, the one list of what the layer does differently and why
 // (docs/deviations.md says the same for readers).
@@ -22,6 +24,7 @@ struct Row {
     const char* call;
     const char* arguments;
     int64_t platform;                   // what the platform answers
+    const char* source;                 // where that answer comes from
     std::function<int64_t(Suite&)> run; // makes the call, answers what it gave
     const char* deviation = nullptr;    // a key of kDeviations, or none
 };
@@ -50,20 +53,37 @@ inline const Deviation kDeviations[] = {
     {"float-textures", E_INVALIDARG,
      "Float colour formats are not built: the program draws into RGBA8 only. Refused at "
      "creation."},
+    {"typeless-textures", E_INVALIDARG,
+     "Typeless textures are not built: every texture here is drawn into in the one format it "
+     "was made with, and views of another format are refused. Refused at creation."},
     {"texture-arrays", E_INVALIDARG,
      "Texture arrays are not built: the program uses single textures. Refused at creation."},
     {"multisampled-textures", E_INVALIDARG,
      "Multisampled textures are not built: the program draws without multisampling. Refused "
      "at creation."},
+    {"multisample-views", E_INVALIDARG,
+     "TEXTURE2DMS views are not built, as multisampled textures are not: a single-sampled "
+     "texture takes TEXTURE2D views, which draw the same. Refused at creation."},
+    {"staging-resources", E_INVALIDARG,
+     "Staging buffers are not built: no copy between resources is declared, so nothing could "
+     "fill or read one. Refused at creation."},
+    {"depth-initial-data", E_INVALIDARG,
+     "Depth textures start from a clear, never from data: the program clears its depth "
+     "buffer before every frame. Refused at creation."},
     {"read-only-depth-views", E_INVALIDARG,
      "Read-only depth-stencil views are not built: the program never samples its depth "
      "buffer. Refused at creation."},
     {"sequential-swap-effects", DXGI_ERROR_UNSUPPORTED,
-     "SEQUENTIAL and FLIP_SEQUENTIAL would hand out the earlier, read-only buffers through "
-     "GetBuffer; only the discard effects are built. Refused at creation as unsupported."},
+     "SEQUENTIAL with two or more buffers and FLIP_SEQUENTIAL would hand out the earlier, "
+     "read-only buffers through GetBuffer; only the discard effects and SEQUENTIAL with one "
+     "buffer are built. Refused at creation as unsupported."},
     {"srgb-swap-chain", DXGI_ERROR_UNSUPPORTED,
      "sRGB back buffers are not built (see srgb-textures). Refused at creation as "
      "unsupported."},
+    {"swap-chain-usages", DXGI_ERROR_UNSUPPORTED,
+     "Back buffers are render targets only: nothing samples, shares or writes unordered into "
+     "them (see shader-resources). DXGI_USAGE_SHADER_INPUT, SHARED and UNORDERED_ACCESS are "
+     "refused at creation as unsupported."},
     {"multisampled-swap-chain", DXGI_ERROR_UNSUPPORTED,
      "Multisampled back buffers are not built (see multisampled-textures). Refused at "
      "creation as unsupported."},
@@ -105,6 +125,15 @@ class Suite : public gfxtest::GfxTest, public ::testing::WithParamInterface<Row>
     using GfxTest::device;
     using GfxTest::swapChain;
     using GfxTest::window;
+    // What the picture rows reach.
+    using GfxTest::BackBuffer;
+    using GfxTest::CreateDepth;
+    using GfxTest::CreateDeviceAndTarget;
+    using GfxTest::CreatePipeline;
+    using GfxTest::depthView;
+    using GfxTest::DrawTriangle;
+    using GfxTest::renderTarget;
+    using GfxTest::Triangle;
 
     template <class T> T* Keep(T* object) {
         if (object != nullptr)
@@ -119,7 +148,7 @@ class Suite : public gfxtest::GfxTest, public ::testing::WithParamInterface<Row>
     }
 
     void RunRow(const Row& row) {
-        SCOPED_TRACE(std::string(row.call) + "(" + row.arguments + ")");
+        SCOPED_TRACE(std::string(row.call) + "(" + row.arguments + "), as " + row.source);
         const int64_t answer = row.run(*this);
         if (row.deviation == nullptr) {
             EXPECT_EQ(Show(answer), Show(row.platform));

@@ -211,10 +211,12 @@ TEST_F(d3d11CreateDevice, RefusesBadSwapChainDescriptions) {
              d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
              d.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
          }},
+        // A format that cannot be displayed is a wrong argument, not an invalid call.
         {"unknown format",
-         [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_UNKNOWN; }},
+         [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_UNKNOWN; }, E_INVALIDARG},
         {"depth format",
-         [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_D32_FLOAT; }},
+         [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_D32_FLOAT; },
+         E_INVALIDARG},
         {"scanline order",
          [](DXGI_SWAP_CHAIN_DESC& d) {
              d.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER(4);
@@ -232,7 +234,8 @@ TEST_F(d3d11CreateDevice, RefusesBadSwapChainDescriptions) {
          }},
         {"too wide", [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Width = 16385; }},
         // Valid, but not built here: refused at creation, never half made.
-        {"sequential", [](DXGI_SWAP_CHAIN_DESC& d) { d.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL; },
+        {"sequential, three buffers",
+         [](DXGI_SWAP_CHAIN_DESC& d) { d.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL; },
          DXGI_ERROR_UNSUPPORTED},
         {"flip sequential",
          [](DXGI_SWAP_CHAIN_DESC& d) { d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL; },
@@ -242,11 +245,17 @@ TEST_F(d3d11CreateDevice, RefusesBadSwapChainDescriptions) {
         {"sRGB",
          [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB; },
          DXGI_ERROR_UNSUPPORTED},
+        {"half-float display format",
+         [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = DXGI_FORMAT(10); },
+         DXGI_ERROR_UNSUPPORTED},
+        {"shared", [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferUsage |= 0x80; }, DXGI_ERROR_UNSUPPORTED},
+        {"unordered access", [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferUsage |= 0x400; },
+         DXGI_ERROR_UNSUPPORTED},
     });
 }
 
 // What the platform takes although it looks odd: a rate over zero (60/0),
-// and a flip model with two buffers.
+// a flip model with two buffers, and a sequential one with a single buffer.
 TEST_F(d3d11CreateDevice, TakesOddButValidSwapChainDescriptions) {
     ExpectAnswers({
         {"rate over zero",
@@ -258,6 +267,12 @@ TEST_F(d3d11CreateDevice, TakesOddButValidSwapChainDescriptions) {
          [](DXGI_SWAP_CHAIN_DESC& d) {
              d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
              d.BufferCount = 2;
+         },
+         S_OK},
+        {"sequential, one buffer",
+         [](DXGI_SWAP_CHAIN_DESC& d) {
+             d.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
+             d.BufferCount = 1;
          },
          S_OK},
     });

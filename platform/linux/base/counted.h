@@ -1,7 +1,7 @@
 // The reference counting of every COM object the layer hands out. As on the
 // platform, a caller's references (the count that AddRef and Release report)
 // are kept apart from the layer's own: a binding to the context, a view's
-// hold on its resource, a swap chain's on its device. Releasing the last
+// hold on its resource, a back buffer's on its device. Releasing the last
 // reference of a caller therefore answers 0 even while the layer still uses
 // the object, which lives on until the layer lets go too.
 #pragma once

@@ -63,8 +63,8 @@ bool IsDisplayLost();
 // is not occluded, as on the platform.
 bool IsWindowOccluded(HWND window);
 
-// The client area's size in pixels as the window has it, minimised or not
-// (GetClientRect answers 0 x 0 while minimised); 0 x 0 for a dead handle.
+// The client area's size in pixels, as GetClientRect answers it: 0 x 0 while
+// minimised and for a dead handle.
 void GetClientSize(HWND window, int* width, int* height);
 
 // Full screen on the window's display, for DXGI's full-screen state. Going

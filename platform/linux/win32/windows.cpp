@@ -474,8 +474,9 @@ void ReleaseSurface(Surface* surface) {
 void GetClientSize(HWND window, int* width, int* height) {
     *width = 0;
     *height = 0;
-    if (SDL_Window* sdl = SdlWindowOf(window))
-        SDL_GetWindowSize(sdl, width, height);
+    const WindowRecord* record = win32::detail::WindowOf(window);
+    if (record != nullptr && !record->minimized)
+        SDL_GetWindowSize(record->sdl, width, height);
 }
 
 bool EnterFullscreen(HWND window) {
@@ -695,8 +696,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
     if (lpRect == nullptr)
         return Fail(ERROR_INVALID_PARAMETER, FALSE);
     int width = 0, height = 0;
-    if (!record->minimized)
-        SDL_GetWindowSize(record->sdl, &width, &height);
+    win32::GetClientSize(hWnd, &width, &height);
     *lpRect = RECT{0, 0, width, height};
     return TRUE;
 }

@@ -38,7 +38,7 @@ HRESULT Buffer::Validate(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_
         if (desc->CPUAccessFlags != D3D11_CPU_ACCESS_WRITE)
             return E_INVALIDARG;
         break;
-    default: // staging resources cannot be bound, and nothing else exists
+    default: // staging buffers are not built: nothing could copy into or out of one
         return E_INVALIDARG;
     }
     if (initial != nullptr && initial->pSysMem == nullptr)

@@ -45,9 +45,10 @@ inline bool IsOneOf(REFIID riid, std::initializer_list<const IID*> ids) {
 // How a child holds its device for its whole life: the platform keeps a
 // device alive while any of its children is alive, and here that also keeps
 // the GL context valid until the last object is gone. A resource, view,
-// shader or state counts in the device's reported references; the swap
-// chain's hold (and its back buffer's) is the layer's own, as on the
-// platform; the immediate context holds none (its device owns it).
+// shader, state or swap chain counts in the device's reported references, as
+// on the platform; a back buffer's hold is the layer's own (its swap chain
+// holds the device for it); the immediate context holds none (its device
+// owns it).
 enum class DeviceHold { kReported, kInternal, kNone };
 void RetainDevice(Device* device, DeviceHold hold);
 void ReleaseDevice(Device* device, DeviceHold hold);

@@ -63,6 +63,7 @@ HRESULT Texture2D::Validate(const D3D11_TEXTURE2D_DESC* desc,
         desc->MiscFlags != 0)
         return E_INVALIDARG;
     if (initial != nullptr) {
+        // Depth textures start from a clear, never from data; the platform takes it.
         if (format->depth)
             return E_INVALIDARG;
         const UINT levels =

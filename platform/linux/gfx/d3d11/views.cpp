@@ -27,6 +27,8 @@ HRESULT RenderTargetView::Validate(ID3D11Resource* resource,
         if (StoredValue(desc->Format) != DXGI_FORMAT_UNKNOWN &&
             StoredValue(desc->Format) != tex->desc().Format)
             return E_INVALIDARG;
+        // TEXTURE2DMS views are not built, of one-sample textures either,
+        // which the platform takes.
         if (StoredValue(desc->ViewDimension) != D3D11_RTV_DIMENSION_TEXTURE2D)
             return E_INVALIDARG;
         mip = desc->Texture2D.MipSlice;
@@ -67,6 +69,7 @@ HRESULT DepthStencilView::Validate(ID3D11Resource* resource,
         if (StoredValue(desc->Format) != DXGI_FORMAT_UNKNOWN &&
             StoredValue(desc->Format) != tex->desc().Format)
             return E_INVALIDARG;
+        // As for render-target views: no TEXTURE2DMS.
         if (StoredValue(desc->ViewDimension) != D3D11_DSV_DIMENSION_TEXTURE2D)
             return E_INVALIDARG;
         // Read-only depth-stencil views are not built: the program uses none.

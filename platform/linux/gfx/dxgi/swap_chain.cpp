@@ -5,14 +5,16 @@
 #include "platform/linux/gfx/d3d11/texture2d.h"
 #include "platform/linux/win32/surface.h"
 
-#include <algorithm>
-
 namespace gfx {
 
 namespace {
 
 constexpr UINT kMaxBuffers = 16;    // DXGI_MAX_SWAP_CHAIN_BUFFERS
 constexpr UINT kKnownUsage = 0x7F0; // DXGI_USAGE_SHADER_INPUT .. DXGI_USAGE_UNORDERED_ACCESS
+// Usages the platform gives a back buffer but the layer does not build:
+// nothing samples, shares or writes unordered into a buffer here.
+constexpr UINT kUnbuiltUsage =
+    DXGI_USAGE_SHADER_INPUT | 0x80 /* SHARED */ | 0x400 /* UNORDERED_ACCESS */;
 constexpr UINT kKnownFlags =
     DXGI_SWAP_CHAIN_FLAG_NONPREROTATED | DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
 constexpr UINT kPresentDoNotSequence = 0x2; // DXGI_PRESENT_DO_NOT_SEQUENCE
@@ -22,8 +24,39 @@ bool IsBackBufferFormat(int32_t format) {
     return format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM;
 }
 
+constexpr int32_t kB8G8R8A8UnormSrgb = 91; // DXGI_FORMAT_B8G8R8A8_UNORM_SRGB
+
+bool IsSrgb(int32_t format) {
+    return format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB || format == kB8G8R8A8UnormSrgb;
+}
+
+// The formats the platform can display. Any other (typeless, block-compressed,
+// depth, UNKNOWN) is a wrong argument, E_INVALIDARG, at creation and in
+// ResizeBuffers alike; faults in the rest of a description are invalid calls.
+bool IsDisplayFormat(int32_t format) {
+    switch (format) {
+    case 10: // DXGI_FORMAT_R16G16B16A16_FLOAT
+    case 24: // DXGI_FORMAT_R10G10B10A2_UNORM
+    case 89: // DXGI_FORMAT_R10G10B10_XR_BIAS_A2_UNORM
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case kB8G8R8A8UnormSrgb:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsFlip(DXGI_SWAP_EFFECT effect) {
     return effect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL || effect == DXGI_SWAP_EFFECT_FLIP_DISCARD;
+}
+
+// Whether the effect keeps buffers older than the one being drawn, which
+// GetBuffer would hand out: SEQUENTIAL with two or more, FLIP_SEQUENTIAL.
+bool HasEarlierBuffers(DXGI_SWAP_EFFECT effect, UINT count) {
+    return StoredValue(effect) == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL ||
+           (StoredValue(effect) == DXGI_SWAP_EFFECT_SEQUENTIAL && count > 1);
 }
 
 // The platform's buffer counts: 1 to 16, and at least 2 for the flip model.
@@ -32,15 +65,16 @@ bool IsBufferCount(UINT count, DXGI_SWAP_EFFECT effect) {
 }
 
 // A zero width or height stands for the client area's, as on the platform;
-// a minimised window's empty client area still gives a one-pixel buffer.
+// an empty client area (a minimised window's) gives the platform's 8 pixels.
 void ResolveSize(HWND window, UINT* width, UINT* height) {
+    constexpr int kEmptyClientSize = 8;
     int clientWidth = 0;
     int clientHeight = 0;
     win32::GetClientSize(window, &clientWidth, &clientHeight);
     if (*width == 0)
-        *width = UINT(std::max(clientWidth, 1));
+        *width = UINT(clientWidth > 0 ? clientWidth : kEmptyClientSize);
     if (*height == 0)
-        *height = UINT(std::max(clientHeight, 1));
+        *height = UINT(clientHeight > 0 ? clientHeight : kEmptyClientSize);
 }
 
 D3D11_TEXTURE2D_DESC BackBufferDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
@@ -58,16 +92,13 @@ D3D11_TEXTURE2D_DESC BackBufferDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
     return texture;
 }
 
-// Whether the platform could create the described swap chain at all; its
-// answer to any fault in a description is DXGI_ERROR_INVALID_CALL.
+// Whether the platform could create the described swap chain, its format
+// aside; its answer to any fault here is DXGI_ERROR_INVALID_CALL.
 bool IsValidSwapChainDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
     const DXGI_MODE_DESC& mode = desc.BufferDesc;
     if (win32::SurfaceOf(desc.OutputWindow) == nullptr)
         return false;
     if (mode.Width > kMaxTextureSize || mode.Height > kMaxTextureSize)
-        return false;
-    if (!IsBackBufferFormat(StoredValue(mode.Format)) &&
-        StoredValue(mode.Format) != DXGI_FORMAT_R8G8B8A8_UNORM_SRGB)
         return false;
     if (StoredValue(mode.ScanlineOrdering) < DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED ||
         StoredValue(mode.ScanlineOrdering) > DXGI_MODE_SCANLINE_ORDER_LOWER_FIELD_FIRST)
@@ -92,8 +123,7 @@ bool IsValidSwapChainDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
     if (!IsBufferCount(desc.BufferCount, desc.SwapEffect))
         return false;
     // The flip model takes neither multisampled nor sRGB buffers.
-    if (IsFlip(desc.SwapEffect) &&
-        (desc.SampleDesc.Count != 1 || StoredValue(mode.Format) == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB))
+    if (IsFlip(desc.SwapEffect) && (desc.SampleDesc.Count != 1 || IsSrgb(StoredValue(mode.Format))))
         return false;
     return true;
 }
@@ -105,18 +135,23 @@ HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc) {
         return E_INVALIDARG; // D3D11CreateDeviceAndSwapChain's own check
     if (!IsValidSwapChainDesc(*desc))
         return DXGI_ERROR_INVALID_CALL;
+    if (!IsDisplayFormat(StoredValue(desc->BufferDesc.Format)))
+        return E_INVALIDARG;
     // Valid on the platform, but not built here (see docs/deviations.md):
-    // sequential swap effects, whose older buffers GetBuffer would hand out;
-    // multisampled and sRGB back buffers.
-    if (StoredValue(desc->SwapEffect) == DXGI_SWAP_EFFECT_SEQUENTIAL ||
-        StoredValue(desc->SwapEffect) == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL ||
-        desc->SampleDesc.Count != 1 || !IsBackBufferFormat(StoredValue(desc->BufferDesc.Format)))
+    // sequential swap effects with earlier buffers for GetBuffer to hand out;
+    // multisampled, sRGB and other display formats' back buffers; back
+    // buffers for shader input, sharing or unordered access.
+    if (HasEarlierBuffers(desc->SwapEffect, desc->BufferCount) || desc->SampleDesc.Count != 1 ||
+        !IsBackBufferFormat(StoredValue(desc->BufferDesc.Format)) ||
+        (desc->BufferUsage & kUnbuiltUsage) != 0)
         return DXGI_ERROR_UNSUPPORTED;
     return S_OK;
 }
 
+// The swap chain's hold on its device is one the caller sees, as on the
+// platform: the device's AddRef and Release answer one more while it lives.
 SwapChain::SwapChain(Device* device, const DXGI_SWAP_CHAIN_DESC& desc)
-    : Child(device, 1, DeviceHold::kInternal), desc_(desc) {
+    : Child(device, 1, DeviceHold::kReported), desc_(desc) {
     ResolveSize(desc_.OutputWindow, &desc_.BufferDesc.Width, &desc_.BufferDesc.Height);
     // The window may hold a buffer's picture only while nothing needs it
     // after the present.
@@ -198,8 +233,8 @@ HRESULT SwapChain::GetBuffer(UINT Buffer, REFIID riid, void** ppSurface) {
         return hr;
     if (ppSurface == nullptr)
         return DXGI_ERROR_INVALID_CALL;
-    // With the discard swap effects, the only ones built, buffer 0 alone can
-    // be reached, as on the platform.
+    // With the effects built (the discard ones, and SEQUENTIAL with one
+    // buffer), buffer 0 alone can be reached, as on the platform.
     if (Buffer != 0)
         return DXGI_ERROR_INVALID_CALL;
     return backBuffer_->QueryInterface(riid, ppSurface);
@@ -282,12 +317,13 @@ HRESULT SwapChain::ResizeBuffers(UINT BufferCount, UINT Width, UINT Height, DXGI
     const UINT count = BufferCount != 0 ? BufferCount : desc_.BufferCount;
     const DXGI_FORMAT format =
         NewFormat != DXGI_FORMAT_UNKNOWN ? NewFormat : desc_.BufferDesc.Format;
-    // sRGB is valid for the discard effect, but not built (as at creation).
-    if (StoredValue(format) == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB && !IsFlip(desc_.SwapEffect))
-        return DXGI_ERROR_UNSUPPORTED;
-    if (!IsBufferCount(count, desc_.SwapEffect) || !IsBackBufferFormat(StoredValue(format)) ||
+    if (!IsBufferCount(count, desc_.SwapEffect) || !IsDisplayFormat(StoredValue(format)) ||
+        (IsFlip(desc_.SwapEffect) && IsSrgb(StoredValue(format))) ||
         (SwapChainFlags & ~kKnownFlags) != 0 || Width > kMaxTextureSize || Height > kMaxTextureSize)
         return E_INVALIDARG;
+    // Valid, but not built (as at creation).
+    if (!IsBackBufferFormat(StoredValue(format)) || HasEarlierBuffers(desc_.SwapEffect, count))
+        return DXGI_ERROR_UNSUPPORTED;
     if (device_->lost())
         return DXGI_ERROR_DEVICE_REMOVED;
     UINT width = Width;

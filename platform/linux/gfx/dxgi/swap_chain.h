@@ -15,7 +15,8 @@ namespace gfx {
 class Texture2D;
 
 // Checks a swap-chain description as the platform does: S_OK, E_INVALIDARG
-// for none, DXGI_ERROR_INVALID_CALL for an invalid one, and
+// for none or a format that cannot be displayed, DXGI_ERROR_INVALID_CALL for
+// another fault, and
 // DXGI_ERROR_UNSUPPORTED for a valid one that the layer does not build.
 HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc);
 
