@@ -102,8 +102,8 @@ bool VaryingRegisters::Place(const char* source, size_t size, StageIndex stage,
         const unsigned room = room_[stage][varying.output ? 1 : 0];
         if (first + varying.locations > room) {
             *why = std::string(varying.output ? "output " : "input ") + varying.name +
-                   " would take location " + std::to_string(first + varying.locations - 1) +
-                   ", past the " + std::to_string(room) + " that the driver offers here";
+                   " needs locations up to " + std::to_string(first + varying.locations - 1) +
+                   ", and the driver offers 0 to " + std::to_string(int(room) - 1) + " here";
             return false;
         }
         const std::string define = "#define " + std::string(kLocationPrefix) + varying.name + " " +
