@@ -97,9 +97,10 @@ Device::Device(win32::Surface* surface, win32::GlContext gl, D3D_FEATURE_LEVEL l
 
 Device::~Device() {
     probe::hooks::DeviceDestroyed(this);
-    MakeCurrent();
+    const bool gl = MakeCurrentForTeardown();
     delete immediate_;
-    win32::DeleteGlContext(surface_, glContext_);
+    if (gl)
+        win32::DeleteGlContext(surface_, glContext_);
     win32::ReleaseSurface(surface_);
     probe::hooks::ObjectDestroyed();
 }

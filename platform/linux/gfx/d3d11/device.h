@@ -71,6 +71,16 @@ class Device final : public com::Counted<ID3D11Device> {
             win32::MakeGlContextCurrent(surface_, glContext_);
     }
 
+    // Makes the context current for a teardown's GL calls; false once the
+    // display is known to be lost, when nothing of GL or of SDL's GL calls
+    // may run (zink crashes in libGLX then) and the objects are only let go.
+    bool MakeCurrentForTeardown() {
+        if (win32::IsDisplayLost())
+            return false;
+        MakeCurrent();
+        return true;
+    }
+
     // S_OK while healthy, else why the device was lost. The first loss sticks.
     HRESULT removedReason() const { return removedReason_; }
     bool lost() const { return removedReason_ != S_OK; }

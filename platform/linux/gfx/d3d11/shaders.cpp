@@ -147,8 +147,8 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
 }
 
 template <class Interface, StageIndex kStage> Shader<Interface, kStage>::~Shader() {
-    this->device_->MakeCurrent();
-    glDeleteProgram(program_);
+    if (this->device_->MakeCurrentForTeardown())
+        glDeleteProgram(program_);
 }
 
 template <> bool VertexShader::Answers(REFIID riid) const {
