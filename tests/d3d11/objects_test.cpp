@@ -601,8 +601,7 @@ TEST_F(d3d11Objects, VaryingsPastTheDriversRoomFailTheirShaderAndSayWhy) {
             continue;
         }
         EXPECT_EQ(debug.compare(0, c.debugLine.size(), c.debugLine), 0) << debug;
-        EXPECT_GT(debug.size(), c.debugLine.size() - (c.debugLine.back() == '\n' ? 1 : 0))
-            << debug;
+        EXPECT_GT(debug.size(), c.debugLine.size() - (c.debugLine.back() == '\n' ? 1 : 0)) << debug;
         EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 1) << debug;
         EXPECT_EQ(debug.back(), '\n');
     }
