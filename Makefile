@@ -22,12 +22,12 @@ run: build
 	@scripts/run-demo
 
 test-fast: build
-	@ctest --preset $(PRESET) -j $$(nproc)
+	@KORVEX_TEST_RENDERER=llvmpipe ctest --preset $(PRESET) -j $$(nproc)
 
 test-asan: deps
 	@cmake --preset $(ASAN_PRESET) >/dev/null
 	@cmake --build --preset $(ASAN_PRESET)
-	@ctest --preset $(ASAN_PRESET) -j $$(nproc)
+	@KORVEX_TEST_RENDERER=llvmpipe ctest --preset $(ASAN_PRESET) -j $$(nproc)
 
 # The 32-bit Windows build, cross-compiled with warnings as errors, and its exe checked.
 # Its tests run under Wine (installed by deps), each in a Wine prefix of its own.
