@@ -2,6 +2,10 @@
 // argument checks and the out-parameters.
 #include "tests/d3d11/fixture.h"
 
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace gfxtest {
@@ -346,6 +350,18 @@ TEST_F(d3d11CreateDevice, InjectedFaultIsReturnedWithNothingMade) {
     const DXGI_SWAP_CHAIN_DESC desc = ProgramDesc(window);
     EXPECT_EQ(Call(D3D_DRIVER_TYPE_WARP, kProgramLevels, 3, &desc), E_OUTOFMEMORY);
     EXPECT_EQ(Call(D3D_DRIVER_TYPE_WARP, kProgramLevels, 3, &desc), S_OK);
+}
+
+// `make test` runs the suite once on each driver it names here: a run that
+// asked for zink must not pass on llvmpipe by a fallback.
+TEST_F(d3d11CreateDevice, DrawsOnTheDriverTheRunAskedFor) {
+    const char* wanted = std::getenv("KORVEX_TEST_RENDERER");
+    if (wanted == nullptr || *wanted == '\0')
+        GTEST_SKIP() << "KORVEX_TEST_RENDERER names no driver";
+    ASSERT_EQ(CreateDevice(), S_OK);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(std::strncmp(renderer, wanted, std::strlen(wanted)), 0) << renderer;
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 // checks of the creation methods, Map, and device loss.
 #include "tests/d3d11/fixture.h"
 
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 
 namespace gfxtest {
@@ -513,6 +517,94 @@ TEST_F(d3d11Objects, StateDescriptionsAreChecked) {
     EXPECT_EQ(device->CreateRasterizerState(nullptr, &r), E_INVALIDARG);
     EXPECT_EQ(device->CreateDepthStencilState(nullptr, &s), E_INVALIDARG);
     EXPECT_EQ(device->CreateDepthStencilState(&depth, nullptr), S_FALSE);
+}
+
+// The room that the driver reports for varyings at a stage's input or
+// output, in locations of four components.
+unsigned RoomAt(GLenum stageComponents) {
+    GLint stage = 0, varying = 0;
+    glGetIntegerv(stageComponents, &stage);
+    glGetIntegerv(GL_MAX_VARYING_COMPONENTS, &varying);
+    return unsigned(std::min(stage, varying) / 4);
+}
+
+// A vertex shader as the compiler writes one, whose output is an array of
+// `count` vec4 starting at the register `first`.
+std::vector<uint8_t> VertexBlobWithOutputs(const std::string& first, unsigned count) {
+    const std::string n = std::to_string(count);
+    return MakeBlob(shaderblob::kVertex,
+                    "#version 450\n// korvex varyings out " + first + " " + n +
+                        "\nout gl_PerVertex { vec4 gl_Position; };\n"
+                        "layout(location = KORVEX_LOCATION_" +
+                        first + ") out vec4 v[" + n +
+                        "];\n"
+                        "void main() { gl_Position = vec4(0.0); for (int i = 0; i < " +
+                        n + "; ++i) v[i] = vec4(float(i)); }\n");
+}
+
+// A pixel shader reading one vec4 at the register `input`.
+std::vector<uint8_t> PixelBlobWithInput(const std::string& input) {
+    return MakeBlob(shaderblob::kPixel, "#version 450\n// korvex varyings in " + input +
+                                            " 1\nlayout(location = KORVEX_LOCATION_" + input +
+                                            ") in vec4 v;\n"
+                                            "layout(location = 0) out vec4 o;\n"
+                                            "void main() { o = v; }\n");
+}
+
+// A stage takes only the locations of the registers its device has met, and
+// fails where one would pass the room the driver reports; the reason goes to
+// the debug channel in the platform's debug-layer form, one line.
+TEST_F(d3d11Objects, VaryingsPastTheDriversRoomFailTheirShaderAndSayWhy) {
+    ASSERT_EQ(CreateDevice(), S_OK);
+    const unsigned room = RoomAt(GL_MAX_VERTEX_OUTPUT_COMPONENTS);
+    const unsigned pixelRoom = RoomAt(GL_MAX_FRAGMENT_INPUT_COMPONENTS);
+    ASSERT_GE(room, 15u); // what GL 4.5 guarantees
+    const std::string last = "TEXCOORD" + std::to_string(std::min(room, pixelRoom) - 1);
+    const std::string roomText = std::to_string(room);
+    const std::string lastText = std::to_string(room - 1);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> blob;
+        HRESULT expected;
+        std::string debugLine; // what the debug channel gets, whole or its start
+    };
+    const std::vector<Case> cases = {
+        {"an output that fills the room", VertexBlobWithOutputs("TEXCOORD0", room), S_OK, ""},
+        {"an output one past the room", VertexBlobWithOutputs("TEXCOORD0", room + 1), E_INVALIDARG,
+         "D3D11 ERROR: ID3D11Device::CreateVertexShader: output TEXCOORD0 needs locations up to " +
+             roomText + ", and the driver offers 0 to " + lastText + " here\n"},
+        {"a register the device placed last", PixelBlobWithInput(last), S_OK, ""},
+        {"a new register on a full device", VertexBlobWithOutputs("NORMAL0", 1), E_INVALIDARG,
+         "D3D11 ERROR: ID3D11Device::CreateVertexShader: output NORMAL0 needs locations up to " +
+             roomText + ", and the driver offers 0 to " + lastText + " here\n"},
+        {"GLSL that the driver refuses",
+         MakeBlob(shaderblob::kVertex, "#version 450\nvoid main() { nonsense; }\n"), E_INVALIDARG,
+         "D3D11 ERROR: ID3D11Device::CreateVertexShader: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        HRESULT hr = E_FAIL;
+        if (c.blob[offsetof(shaderblob::Header, stage)] == shaderblob::kPixel) {
+            ID3D11PixelShader* shader = nullptr;
+            hr = device->CreatePixelShader(c.blob.data(), c.blob.size(), nullptr, &shader);
+            ReleaseAndClear(shader);
+        } else {
+            ID3D11VertexShader* shader = nullptr;
+            hr = device->CreateVertexShader(c.blob.data(), c.blob.size(), nullptr, &shader);
+            ReleaseAndClear(shader);
+        }
+        const std::string debug = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(hr, c.expected) << probe::LastShaderLog();
+        if (c.debugLine.empty()) {
+            EXPECT_EQ(debug, "");
+            continue;
+        }
+        EXPECT_EQ(debug.compare(0, c.debugLine.size(), c.debugLine), 0) << debug;
+        EXPECT_GT(debug.size(), c.debugLine.size() - (c.debugLine.back() == '\n' ? 1 : 0)) << debug;
+        EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 1) << debug;
+        EXPECT_EQ(debug.back(), '\n');
+    }
 }
 
 TEST_F(d3d11Objects, ShaderCreationRefusesWrongOrDamagedBlobs) {

@@ -91,16 +91,18 @@ TEST(d3dx11Compile, DamagedOrTruncatedBlobsFailValidation) {
     EXPECT_NE(shaderblob::Payload(blob.data(), blob.size(), shaderblob::kPixel, &size), nullptr);
 }
 
-// Locations of the "layout(location = N) in|out TYPE NAME" lines, keyed by the
-// field the varying came from ("normal" of "input_normal").
-std::map<std::string, int> Locations(const std::string& glsl, const std::string& direction) {
-    std::map<std::string, int> found;
-    const std::regex line("layout\\(location = (\\d+)\\) (?:flat )?(in|out) \\w+ \\w*_(\\w+?)"
-                          "(?:\\[\\d*\\])?;");
+// The register each "layout(location = KORVEX_LOCATION_<register>) in|out TYPE
+// NAME" line names, which the device turns into one location for its every
+// stage, keyed by the field the varying came from ("normal" of "input_normal").
+std::map<std::string, std::string> Locations(const std::string& glsl,
+                                             const std::string& direction) {
+    std::map<std::string, std::string> found;
+    const std::regex line("layout\\(location = KORVEX_LOCATION_(\\w+)\\) (?:flat )?(in|out) \\w+ "
+                          "\\w*_(\\w+?)(?:\\[\\d*\\])?;");
     for (auto it = std::sregex_iterator(glsl.begin(), glsl.end(), line);
          it != std::sregex_iterator(); ++it) {
         if ((*it)[2] == direction)
-            found[(*it)[3]] = std::stoi((*it)[1]);
+            found[(*it)[3]] = (*it)[1];
     }
     return found;
 }
@@ -222,21 +224,21 @@ TEST(d3dx11Compile, AStageIsTheSameWhateverWasCompiledBefore) {
     }
 }
 
-// Two semantics of one shader that fall on the same location, or one past
-// the last, fail its compile with a message that names them.
+// Two semantics of one shader that take the same register, or more registers
+// than the stages have, fail its compile with a message that names them.
 TEST(d3dx11Compile, SemanticsThatClashFailTheCompile) {
     struct ClashCase {
         const char* outputs; // members of the vertex shader's output
         const char* message;
     };
     const ClashCase cases[] = {
-        {"float4 a : TEXCOORD12; float4 b : COLOR0;",
-         "'VS': output semantic 'COLOR0' and 'TEXCOORD12' fall on the same varying location 12"},
         {"float4x4 m : TEXCOORD0; float4 t : TEXCOORD2;",
-         "'VS': output semantic 'TEXCOORD2' and 'TEXCOORD0' fall on the same varying location 2"},
+         "'VS': output semantic 'TEXCOORD2' and 'TEXCOORD0' both take the register TEXCOORD2"},
         {"float4 a : NORMAL; float4 b : NORMAL0;", "'VS': output semantic 'NORMAL0' is used twice"},
-        {"float4 a : TEXCOORD40;",
-         "'VS': output semantic 'TEXCOORD40' does not fit the 32 varying locations"},
+        {"float4 a[33] : TEXCOORD0;",
+         "'VS': output semantic 'TEXCOORD0' does not fit the 32 registers between stages"},
+        {"float4x4 a[8] : TEXCOORD0; float4 b : COLOR0;",
+         "'VS': output semantic 'COLOR0' does not fit the 32 registers between stages"},
     };
     d3dx11test::TempDir dir;
     for (const ClashCase& c : cases) {

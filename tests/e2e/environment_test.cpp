@@ -103,7 +103,8 @@ struct Case {
     unsigned long long addressSpaceKiB;
     During during;
     int exitCode;
-    const char* says; // a piece of our one line; null: nothing said
+    const char* says;               // a piece of our one line; null: nothing said
+    const char* alsoSays = nullptr; // a piece of a line before it, on the debug channel
 };
 
 // Only the cases' own variables: no driver is asked for, as a user runs it.
@@ -121,6 +122,18 @@ const std::vector<Case>& Cases() {
          During::kNothing,
          3,
          "D3D11CreateDeviceAndSwapChain failed"},
+        // A driver below GL 4.5 core (softpipe offers 3.3): the debug channel
+        // says what is needed and what the driver offers.
+        {"DriverBelowGl45",
+         true,
+         {"GALLIUM_DRIVER=softpipe", "LIBGL_ALWAYS_SOFTWARE=1"},
+         {"MESA_LOADER_DRIVER_OVERRIDE"},
+         0,
+         During::kNothing,
+         3,
+         "D3D11CreateDeviceAndSwapChain failed",
+         "D3D11 ERROR: D3D11CreateDeviceAndSwapChain: OpenGL 4.5 core is needed; the driver "
+         "offers OpenGL 3.3 (Core Profile) Mesa"},
         // Too little address space for the GL driver, which crashes or hangs
         // in it: no window. It used to end in Xlib's exit(1), and with a
         // little more in SIGABRT (std::bad_alloc through
@@ -208,6 +221,7 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
     testrun::Options options;
     options.workDir = KORVEX_BUILD_DIR;
     options.unset = kUnsetAlways;
+    options.unset.insert(options.unset.end(), c.unset.begin(), c.unset.end());
     options.set = c.set;
     // A sanitizer build's leak checker lists the suppressions it used at exit;
     // they are not the program's lines. NOTE: the layer skips SDL's teardown
@@ -254,6 +268,9 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
     const std::string last = LastLine(ended.said);
     EXPECT_EQ(last.rfind("korvex: ", 0), 0u) << ended.said;
     EXPECT_NE(last.find(c.says), std::string::npos) << ended.said;
+    if (c.alsoSays != nullptr) {
+        EXPECT_NE(ended.said.find(c.alsoSays), std::string::npos) << ended.said;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Environment, ::testing::ValuesIn(Cases()),

@@ -4,8 +4,12 @@
 #include "tests/support/image.h"
 #include "tests/support/program.h"
 
+#include <epoxy/gl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -160,9 +164,27 @@ TEST_F(PictureTest, TurningOffDepthBufferingShowsHiddenFaces) {
     ExpectLikeReference(withoutDepth, "clock-325-no-depth");
 }
 
+// The largest difference of one channel between two pictures of one size.
+int LargestChannelDifference(const Image& a, const Image& b) {
+    int largest = 0;
+    for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
+        largest = std::max(largest, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    return largest;
+}
+
+// How far the window's picture may differ from the back buffer's: exact on
+// llvmpipe, whose window depth (24 bits) and D32_FLOAT round alike; up to 8
+// a channel elsewhere (softpipe differs by that much on a cube edge), as
+// docs/deviations.md says.
+int WindowPictureTolerance() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return renderer != nullptr && std::strncmp(renderer, "llvmpipe", 8) == 0 ? 0 : 8;
+}
+
 // The layer draws a frame straight into the window when the back buffer has
 // the window's size, and into the back buffer, copied at the present, when
-// it has not: the two must give the same bytes, with and without depth.
+// it has not: the two must give the same bytes, with and without depth, on
+// llvmpipe, and the same within a few steps a channel on other drivers.
 TEST_F(PictureTest, TheWindowAndTheBackBufferDrawTheSameBytes) {
     struct Case {
         const char* name;
@@ -196,8 +218,8 @@ TEST_F(PictureTest, TheWindowAndTheBackBufferDrawTheSameBytes) {
         ASSERT_EQ(copied.width, uint32_t(c.width));
         ASSERT_EQ(inWindow.height, copied.height);
         EXPECT_FALSE(IsClear(inWindow.Pixel(uint32_t(c.width / 2), uint32_t(c.height / 2))));
-        EXPECT_TRUE(inWindow.rgba == copied.rgba)
-            << DifferingPixels(inWindow, copied) << " pixels differ";
+        EXPECT_LE(LargestChannelDifference(inWindow, copied), WindowPictureTolerance())
+            << DifferingPixels(inWindow, copied) << " pixels differ by more than 8";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/linux/include/win32.h"
 #include "platform/linux/probe/probe.h"
 #include "platform/linux/win32/process.h"
+#include "platform/linux/win32/records.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,32 @@ class win32System : public ::testing::Test {
     void SetUp() override { probe::Reset(); }
     void TearDown() override { probe::Reset(); }
 };
+
+// The X-only settings (XCOMPOSEFILE) are made before SDL_Init only where SDL
+// will choose X11: xkbcommon on Wayland reads them too, and complains.
+TEST_F(win32System, XOnlySettingsAreDecidedFromTheEnvironmentBeforeSdlStarts) {
+    const struct {
+        const char* asked;   // SDL_VIDEODRIVER
+        const char* display; // DISPLAY
+        bool x11;
+    } cases[] = {
+        {nullptr, ":0", true},          // a desktop on X, or XWayland beside Wayland
+        {nullptr, nullptr, false},      // only WAYLAND_DISPLAY: native Wayland
+        {nullptr, "", false},           // an empty DISPLAY is none
+        {"", ":0", true},               // an empty choice is none
+        {"wayland", ":0", false},       // asked for by name
+        {"X11", nullptr, true},         // names are not case-sensitive
+        {"x11,wayland", nullptr, true}, // a list: the first that works
+        {"wayland,x11", ":0", false},
+        {"offscreen", ":0", false},
+        {"x11abc", ":0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.asked ? c.asked : "(unset)") + " / " +
+                     (c.display ? c.display : "(unset)"));
+        EXPECT_EQ(win32::detail::SdlWillChooseX11(c.asked, c.display), c.x11);
+    }
+}
 
 TEST_F(win32System, ClockIsMillisecondsModulo2To32) {
     struct Case {

@@ -5,7 +5,11 @@
 #include "platform/linux/gfx/dxgi/swap_chain.h"
 #include "platform/linux/base/hooks.h"
 #include "platform/linux/base/no_throw.h"
+#include "platform/linux/base/text.h"
+#include "platform/linux/include/win32.h"
 #include "platform/linux/win32/surface.h"
+
+#include <string>
 
 namespace {
 
@@ -95,6 +99,31 @@ bool IsGl45Core() {
            (profile & GL_CONTEXT_CORE_PROFILE_BIT) != 0;
 }
 
+// What the layer needs and what the driver offers, on the debug channel as
+// the platform's runtime writes its errors there, since nothing else would
+// tell the user that it is the driver that falls short. Once a process: the
+// program asks again for each driver type.
+bool offeredGlReported = false;
+
+void ReportOfferedGl(win32::Surface* surface, win32::GlContext offered) {
+    if (offeredGlReported)
+        return;
+    offeredGlReported = true;
+    win32::GlContext context = offered ? offered : win32::CreateOfferedGlContext(surface);
+    std::string line = "D3D11 ERROR: D3D11CreateDeviceAndSwapChain: OpenGL 4.5 core is needed; ";
+    if (context == nullptr) {
+        line += "the driver makes no OpenGL context on this window\n";
+    } else {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        line += std::string("the driver offers OpenGL ") + (version ? version : "(no version)") +
+                " on " + (renderer ? renderer : "(no renderer)") + "\n";
+    }
+    OutputDebugStringW(text::WideFromUtf8(line.c_str()).c_str());
+    if (context != nullptr && context != offered)
+        win32::DeleteGlContext(surface, context);
+}
+
 bool DriverTypeFits(D3D_DRIVER_TYPE type, gfx::RendererTier tier) {
     // HARDWARE needs a GPU, as on a machine without one; WARP takes a fast
     // software rasterizer or better; REFERENCE takes anything.
@@ -165,8 +194,13 @@ extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
     win32::Surface* surface = win32::SurfaceOf(pSwapChainDesc->OutputWindow);
     bool robust = false;
     win32::GlContext gl = TakeContext(surface, &robust);
-    if (gl == nullptr)
+    if (gl == nullptr) {
+        layer::NoThrow([&] {
+            ReportOfferedGl(surface, nullptr);
+            return S_OK;
+        });
         return E_FAIL;
+    }
     const char* renderer = probe::hooks::RendererName();
     if (renderer == nullptr)
         renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -181,6 +215,11 @@ extern "C" HRESULT WINAPI D3D11CreateDeviceAndSwapChain(
             level = levels[i];
     }
     if (level == 0) {
+        if (!gl45Core)
+            layer::NoThrow([&] {
+                ReportOfferedGl(surface, gl);
+                return S_OK;
+            });
         win32::DeleteGlContext(surface, gl);
         return DXGI_ERROR_UNSUPPORTED;
     }

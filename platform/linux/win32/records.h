@@ -95,6 +95,9 @@ bool SdlStarted();
 // reports minimising: the probe then sends the events a real driver would.
 bool DriverWithoutWindowManager();
 bool VideoDriverAsked();
+// Whether SDL_Init will choose its X11 driver, from SDL_VIDEODRIVER and
+// DISPLAY as they are before it: the X-only settings are made only then.
+bool SdlWillChooseX11(const char* asked, const char* display);
 
 // X failures (x11_errors.cpp): the handlers go in before SDL's video start;
 // the display of a new window gets the exit handler that keeps Xlib from

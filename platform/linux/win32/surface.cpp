@@ -33,6 +33,22 @@ GlContext CreateGlContext(Surface* surface, bool robust) {
     return context;
 }
 
+GlContext CreateOfferedGlContext(Surface* surface) {
+    // Mesa answers a request for 3.2 core with its newest core profile.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    GlContext context = SDL_GL_CreateContext(surface->sdl);
+    if (context == nullptr) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        context = SDL_GL_CreateContext(surface->sdl);
+    }
+    if (context != nullptr)
+        probe::hooks::GlContextCreated();
+    return context;
+}
+
 bool MakeGlContextCurrent(Surface* surface, GlContext context) {
     return SDL_GL_MakeCurrent(surface->sdl, context) == 0;
 }

@@ -40,6 +40,10 @@ extern uint32_t drawableSizeEpoch;
 // A GL 4.5 core context on the surface, made current; with `robust`, one
 // that loses itself on a GPU reset. Null if the driver refuses.
 GlContext CreateGlContext(Surface* surface, bool robust);
+// The best context the driver makes on the surface when it refuses 4.5 core
+// (its newest core profile, else whatever it has), made current: for saying
+// what it offers. Null if it makes none.
+GlContext CreateOfferedGlContext(Surface* surface);
 // Makes the context current on the surface. Contexts are only ever made
 // current on their own surface.
 bool MakeGlContextCurrent(Surface* surface, GlContext context);

@@ -107,7 +107,10 @@ bool EnsureSdl() {
     // locale's whole Compose table: some 15 ms of start-up. Nothing here
     // composes text (keys arrive as key events, and TranslateMessage makes
     // the characters), so the table is left empty unless the user names one.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    // Only on X: xkbcommon on Wayland reads the same variable, and says it
+    // cannot read /dev/null as a Compose file on every start.
+    if (SdlWillChooseX11(SDL_getenv("SDL_VIDEODRIVER"), SDL_getenv("DISPLAY")))
+        setenv("XCOMPOSEFILE", "/dev/null", 0);
     InstallXErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -155,6 +158,14 @@ uint32_t Milliseconds() {
 bool VideoDriverAsked() {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     return asked != nullptr && asked[0] != '\0';
+}
+
+bool SdlWillChooseX11(const char* asked, const char* display) {
+    // SDL 2.26 takes the first driver named that works, else X11 first of
+    // all when there is an X display (so XWayland counts as X), else Wayland.
+    if (asked != nullptr && asked[0] != '\0')
+        return SDL_strncasecmp(asked, "x11", 3) == 0 && (asked[3] == '\0' || asked[3] == ',');
+    return display != nullptr && display[0] != '\0';
 }
 
 bool DriverWithoutWindowManager() {

@@ -353,36 +353,48 @@ void SplitSemantic(const std::string& semantic, std::string* base, unsigned* ind
         *base = semantic;
 }
 
-// Where the first register of a semantic goes between stages: a fixed
-// function of the semantic alone, so that every stage, cached or compiled
-// afresh, in any order and any process, puts it at the same location. The
-// names that shaders pass most have places of their own; any other name
-// starts where a hash of it says, among the last locations. Register i of a
-// semantic is the next location on, so that matrices and arrays stay whole.
-// Two semantics of one shader that this puts on the same location fail that
-// compile, never the picture.
-struct KnownSemantic {
-    const char* name;
-    unsigned first;
-};
-constexpr KnownSemantic kKnownSemantics[] = {
-    {"TEXCOORD", 0}, // TEXCOORD0 .. TEXCOORD11
-    {"COLOR", 12},   // COLOR0 .. COLOR3
-    {"NORMAL", 16},  // NORMAL0, NORMAL1
-    {"TANGENT", 18}, {"BINORMAL", 19}, {"POSITION", 20}, {"PSIZE", 21}, {"FOG", 22},
-};
-constexpr unsigned kFirstHashedLocation = 23;
+// Varyings between stages carry no location of their own: each names its
+// first register, KORVEX_LOCATION_<semantic><index>, and the device defines
+// those names when it builds the stage, one location per register for the
+// whole device, packed from 0. A stage compiled alone, cached or in another
+// process, so lines up with every other stage of its device, and the
+// locations stay inside what the driver reports. The stage's registers, with
+// the locations each variable takes, are listed on the line after #version.
+constexpr char kLocationPrefix[] = "KORVEX_LOCATION_";
+constexpr char kVaryingsLine[] = "// korvex varyings";
+// Placeholders that SPIR-V carries until the names replace them.
+constexpr unsigned kFirstPlaceholder = 100000;
 
-unsigned VaryingLocation(const std::string& base, unsigned index) {
-    for (const KnownSemantic& known : kKnownSemantics) {
-        if (base == known.name)
-            return known.first + index;
+struct Varying {
+    bool input;
+    std::string registerName; // "NAME<index>"
+    unsigned locations;
+};
+
+// The listing line: " in NORMAL0 1 out COLOR0 1 ...".
+std::string VaryingsLine(const std::vector<Varying>& varyings) {
+    std::string line = kVaryingsLine;
+    for (const Varying& v : varyings)
+        line += std::string(v.input ? " in " : " out ") + v.registerName + " " +
+                std::to_string(v.locations);
+    return line + "\n";
+}
+
+// Puts the names in place of the placeholders and lists the varyings.
+std::string NameLocations(const std::string& glsl, const std::vector<Varying>& varyings) {
+    std::string out = glsl;
+    for (size_t i = 0; i < varyings.size(); ++i) {
+        const std::string placeholder = "location = " + std::to_string(kFirstPlaceholder + i) + ")";
+        const size_t at = out.find(placeholder);
+        if (at == std::string::npos)
+            continue; // SPIRV-Cross left an unused one out
+        out.replace(at, placeholder.size(),
+                    "location = " + std::string(kLocationPrefix) + varyings[i].registerName + ")");
     }
-    // FNV-1a, for a spread that never changes between builds.
-    uint32_t hash = 2166136261u;
-    for (char c : base)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return kFirstHashedLocation + hash % (kMaxVaryingLocations - kFirstHashedLocation) + index;
+    const size_t versionEnd = out.find('\n');
+    if (versionEnd == std::string::npos)
+        return out;
+    return out.insert(versionEnd + 1, VaryingsLine(varyings));
 }
 
 class CrossCompile {
@@ -433,7 +445,7 @@ class CrossCompile {
         const char* source = nullptr;
         if (spvc_compiler_compile(compiler_, &source) != SPVC_SUCCESS || source == nullptr)
             return false;
-        *glsl = source;
+        *glsl = NameLocations(source, varyings_);
         return true;
     }
 
@@ -478,11 +490,13 @@ class CrossCompile {
         const bool interStage = input ? stage != shaderblob::kVertex : stage != shaderblob::kPixel;
         const char* direction = input ? "input" : "output";
         struct Placed {
-            unsigned first;
+            std::string base;
+            unsigned first; // register indices of the base name
             unsigned last;
             std::string semantic; // as "NAME<index>"
         };
         std::vector<Placed> used;
+        unsigned total = 0;
         bool ok = true;
         for (size_t i = 0; i < count; ++i) {
             const spvc_reflected_resource& var = list[i];
@@ -515,33 +529,35 @@ class CrossCompile {
             std::string base;
             unsigned index = 0;
             SplitSemantic(semantic, &base, &index);
-            const unsigned location = VaryingLocation(base, index);
-            if (location + locations > kMaxVaryingLocations) {
+            total += locations;
+            if (locations > kMaxVaryingLocations || total > kMaxVaryingLocations) {
                 diagnostics_.Error("'" + request_.entryPoint + "': " + direction + " semantic '" +
                                        semantic + "' does not fit the " +
                                        std::to_string(kMaxVaryingLocations) +
-                                       " varying locations between stages",
+                                       " registers between stages",
                                    entry_);
                 ok = false;
                 continue;
             }
-            const unsigned last = location + locations - 1;
+            const unsigned last = index + locations - 1;
             const std::string registerName = base + std::to_string(index);
             for (const Placed& other : used) {
-                if (location > other.last || other.first > last)
+                if (other.base != base || index > other.last || other.first > last)
                     continue;
+                const std::string shared = base + std::to_string(std::max(index, other.first));
                 diagnostics_.Error(
                     "'" + request_.entryPoint + "': " + direction + " semantic '" + semantic +
                         (other.semantic == registerName
                              ? "' is used twice"
-                             : "' and '" + other.semantic + "' fall on the same varying location " +
-                                   std::to_string(std::max(location, other.first)) +
+                             : "' and '" + other.semantic + "' both take the register " + shared +
                                    "; give one of them another semantic"),
                     entry_);
                 ok = false;
             }
-            used.push_back(Placed{location, last, registerName});
-            spvc_compiler_set_decoration(compiler_, var.id, SpvDecorationLocation, location);
+            used.push_back(Placed{base, index, last, registerName});
+            spvc_compiler_set_decoration(compiler_, var.id, SpvDecorationLocation,
+                                         kFirstPlaceholder + unsigned(varyings_.size()));
+            varyings_.push_back(Varying{input, registerName, locations});
         }
         return ok;
     }
@@ -551,6 +567,7 @@ class CrossCompile {
     spvc_context context_ = nullptr;
     spvc_compiler compiler_ = nullptr;
     const glslang::TSourceLoc* entry_ = nullptr;
+    std::vector<Varying> varyings_; // in the order of their placeholders
 };
 
 // The platform keeps every array, constant-buffer and input index inside its

@@ -66,8 +66,8 @@ Buffer* Buffer::Create(Device* device, const D3D11_BUFFER_DESC& desc,
 }
 
 Buffer::~Buffer() {
-    device_->MakeCurrent();
-    glDeleteBuffers(1, &name_);
+    if (device_->MakeCurrentForTeardown())
+        glDeleteBuffers(1, &name_);
     std::free(shadow_);
 }
 

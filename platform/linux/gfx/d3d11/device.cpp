@@ -90,15 +90,17 @@ Device::Device(win32::Surface* surface, win32::GlContext gl, D3D_FEATURE_LEVEL l
     GLuint emptyVertexArray = 0;
     glCreateVertexArrays(1, &emptyVertexArray);
     glBindVertexArray(emptyVertexArray);
+    varyings_.ReadLimits();
     immediate_ = new DeviceContext(this);
     probe::hooks::DeviceCreated(this);
 }
 
 Device::~Device() {
     probe::hooks::DeviceDestroyed(this);
-    MakeCurrent();
+    const bool gl = MakeCurrentForTeardown();
     delete immediate_;
-    win32::DeleteGlContext(surface_, glContext_);
+    if (gl)
+        win32::DeleteGlContext(surface_, glContext_);
     win32::ReleaseSurface(surface_);
     probe::hooks::ObjectDestroyed();
 }
@@ -237,8 +239,10 @@ HRESULT CreateShader(Device* device, const char* name, const void* bytecode, SIZ
         device->MakeCurrent();
     GLuint program = 0;
     bool windowY = false;
-    hr = layer::NoThrow(
-        [&] { return BuildProgram(bytecode, length, stage, build, &program, &windowY); });
+    hr = layer::NoThrow([&] {
+        return BuildProgram(bytecode, length, stage, name, build ? &device->varyings() : nullptr,
+                            &program, &windowY);
+    });
     if (FAILED(hr))
         return hr;
     if (out == nullptr)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/linux/base/counted.h"
+#include "platform/linux/gfx/d3d11/varyings.h"
 #include "platform/linux/gfx/gl/gl_state.h"
 #include "platform/linux/include/d3d11.h"
 
@@ -70,6 +71,16 @@ class Device final : public com::Counted<ID3D11Device> {
             win32::MakeGlContextCurrent(surface_, glContext_);
     }
 
+    // Makes the context current for a teardown's GL calls; false once the
+    // display is known to be lost, when nothing of GL or of SDL's GL calls
+    // may run (zink crashes in libGLX then) and the objects are only let go.
+    bool MakeCurrentForTeardown() {
+        if (win32::IsDisplayLost())
+            return false;
+        MakeCurrent();
+        return true;
+    }
+
     // S_OK while healthy, else why the device was lost. The first loss sticks.
     HRESULT removedReason() const { return removedReason_; }
     bool lost() const { return removedReason_ != S_OK; }
@@ -85,6 +96,8 @@ class Device final : public com::Counted<ID3D11Device> {
     DeviceContext* immediate() const { return immediate_; }
     // The one record of what the device's GL context has.
     GlState& gl() { return gl_; }
+    // Where the varyings of the device's stages go.
+    VaryingRegisters& varyings() { return varyings_; }
     // A texture's storage is about to go: nothing of the device may keep it.
     void ForgetTexture(const Texture2D& texture);
 
@@ -113,6 +126,7 @@ class Device final : public com::Counted<ID3D11Device> {
     bool polygonOffsetClamp_ = false;
     HRESULT removedReason_ = S_OK;
     GlState gl_;
+    VaryingRegisters varyings_;
     DeviceContext* immediate_ = nullptr; // owned
 };
 

@@ -95,7 +95,8 @@ DeviceContext::DeviceContext(Device* device)
 
 DeviceContext::~DeviceContext() {
     Unbind();
-    device_->MakeCurrent();
+    if (!device_->MakeCurrentForTeardown())
+        return;
     gl_.BindDrawFramebuffer(0);
     gl_.BindPipeline(0);
     glDeleteFramebuffers(1, &framebuffer_);

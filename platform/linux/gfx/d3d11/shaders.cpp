@@ -1,8 +1,13 @@
 #include "platform/linux/gfx/d3d11/shaders.h"
 
+#include "platform/linux/base/text.h"
 #include "platform/linux/gfx/d3d11/device.h"
+#include "platform/linux/gfx/d3d11/varyings.h"
+#include "platform/linux/include/win32.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace gfx {
 
@@ -44,27 +49,62 @@ bool ReadsWindowY(const char* source, size_t size) {
     return false;
 }
 
+// The platform's debug layer says why it refused a shader on the debug
+// channel, in its own form; the driver's first line of log is that reason.
+void ReportRefusal(const char* method, const std::string& reason) {
+    const size_t lineEnd = reason.find_first_of("\r\n");
+    const std::string line = "D3D11 ERROR: ID3D11Device::" + std::string(method) + ": " +
+                             reason.substr(0, lineEnd) + "\n";
+    OutputDebugStringW(text::WideFromUtf8(line.c_str()).c_str());
+}
+
+std::string InfoLog(GLuint object, bool linked) {
+    GLint length = 0;
+    if (linked)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(size_t(std::max(length, 1)), '\0');
+    if (linked)
+        glGetProgramInfoLog(object, GLsizei(log.size()), nullptr, &log[0]);
+    else
+        glGetShaderInfoLog(object, GLsizei(log.size()), nullptr, &log[0]);
+    log.resize(std::strlen(log.c_str()));
+    return log.empty() ? std::string("the driver refused the shader and gave no reason") : log;
+}
+
 } // namespace
 
-HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage, bool build,
-                     GLuint* program, bool* windowY) {
+HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage,
+                     const char* method, VaryingRegisters* varyings, GLuint* program,
+                     bool* windowY) {
     size_t size = 0;
     const char* source = shaderblob::Payload(bytecode, length, stage, &size);
     if (source == nullptr)
         return E_INVALIDARG;
     *windowY = ReadsWindowY(source, size);
-    if (!build)
+    if (varyings == nullptr)
         return S_FALSE;
+    std::string defines, why;
+    if (!varyings->Place(source, size, IndexOf(stage), &defines, &why)) {
+        ReportRefusal(method, why);
+        probe::hooks::ShaderRefused(0, false, why.c_str());
+        return E_INVALIDARG;
+    }
 
-    // What glCreateShaderProgramv does, but with a length: the payload is not
-    // NUL-terminated.
+    // What glCreateShaderProgramv does, but with a length (the payload is not
+    // NUL-terminated) and the varyings' locations defined after #version.
+    const char* versionEnd = static_cast<const char*>(std::memchr(source, '\n', size));
+    const size_t head = versionEnd ? size_t(versionEnd + 1 - source) : size;
+    const char* strings[3] = {source, defines.c_str(), source + head};
+    const GLint lengths[3] = {GLint(head), GLint(defines.size()), GLint(size - head)};
     const GLuint shader = glCreateShader(GlStage(stage));
-    const GLint sourceLength = GLint(size);
-    glShaderSource(shader, 1, &source, &sourceLength);
+    glShaderSource(shader, 3, strings, lengths);
     glCompileShader(shader);
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
+        ReportRefusal(method, InfoLog(shader, false));
         probe::hooks::ShaderRefused(shader, false, nullptr);
         glDeleteShader(shader);
         return E_INVALIDARG;
@@ -78,6 +118,7 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     GLint status = GL_FALSE;
     glGetProgramiv(linked, GL_LINK_STATUS, &status);
     if (status != GL_TRUE) {
+        ReportRefusal(method, InfoLog(linked, true));
         probe::hooks::ShaderRefused(linked, true, nullptr);
         glDeleteProgram(linked);
         return E_INVALIDARG;
@@ -93,19 +134,21 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
         glGetProgramResourceiv(linked, GL_UNIFORM_BLOCK, GLuint(block), 1, &property, 1, nullptr,
                                &binding);
         if (binding < 0 || GLuint(binding) >= kConstantBufferSlots) {
+            ReportRefusal(method, "constant buffer register out of range");
             probe::hooks::ShaderRefused(0, false, "constant buffer register out of range");
             glDeleteProgram(linked);
             return E_INVALIDARG;
         }
         glUniformBlockBinding(linked, GLuint(block), UniformBinding(IndexOf(stage), UINT(binding)));
     }
+    varyings->Keep();
     *program = linked;
     return S_OK;
 }
 
 template <class Interface, StageIndex kStage> Shader<Interface, kStage>::~Shader() {
-    this->device_->MakeCurrent();
-    glDeleteProgram(program_);
+    if (this->device_->MakeCurrentForTeardown())
+        glDeleteProgram(program_);
 }
 
 template <> bool VertexShader::Answers(REFIID riid) const {

@@ -21,13 +21,18 @@ inline GLuint UniformBinding(StageIndex stage, UINT slot) {
     return GLuint(stage) * kConstantBufferSlots + slot;
 }
 
-// Checks the blob, then compiles and links it as a separable program of the
-// stage with its uniform blocks moved to the stage's binding points. S_OK with
-// the program, S_FALSE after validation alone (no program wanted), or
-// E_INVALIDARG. `windowY` tells whether the stage can see which way window
-// rows run (see Shader::readsWindowY).
-HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage, bool build,
-                     GLuint* program, bool* windowY);
+class VaryingRegisters;
+
+// Checks the blob, then places its varyings among the device's and compiles
+// and links it as a separable program of the stage with its uniform blocks
+// moved to the stage's binding points. S_OK with the program, S_FALSE after
+// validation alone (no `varyings`: no program wanted), or E_INVALIDARG, with
+// the reason on the debug channel as the call `method` of ID3D11Device.
+// `windowY` tells whether the stage can see which way window rows run (see
+// Shader::readsWindowY).
+HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage,
+                     const char* method, VaryingRegisters* varyings, GLuint* program,
+                     bool* windowY);
 
 template <class Interface, StageIndex kStage> class Shader final : public Child<Interface> {
   public:

@@ -155,9 +155,9 @@ void Texture2D::ReplaceStorage(const D3D11_TEXTURE2D_DESC& desc) {
 }
 
 Texture2D::~Texture2D() {
-    device_->MakeCurrent();
     device_->ForgetTexture(*this);
-    glDeleteTextures(1, &name_);
+    if (device_->MakeCurrentForTeardown())
+        glDeleteTextures(1, &name_);
 }
 
 void Texture2D::Revived() {

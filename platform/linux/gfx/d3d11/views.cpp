@@ -48,8 +48,8 @@ RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, UINT leve
 }
 
 RenderTargetView::~RenderTargetView() {
-    device_->MakeCurrent();
-    glDeleteFramebuffers(1, &framebuffer_);
+    if (device_->MakeCurrentForTeardown())
+        glDeleteFramebuffers(1, &framebuffer_);
     texture_->ReleaseInternal();
 }
 

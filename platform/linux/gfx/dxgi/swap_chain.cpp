@@ -173,7 +173,6 @@ SwapChain::~SwapChain() {
     // The size change reaches it later, as an ordinary event.
     if (Fullscreen())
         LeaveFullscreen();
-    device_->MakeCurrent();
     backBuffer_->DestroyOwned();
 }
 
