@@ -39,26 +39,55 @@ is_clear_colour() {
   esac
 }
 
-# shows_picture WINDOW FILE: saves the window's picture to FILE and succeeds
-# once it shows a drawn frame at the window's present size: the clear colour
-# in the near and the far corner and the cube, not the clear colour, in the
-# middle. Until the first present, or the first after a resize, it does not.
-shows_picture() {
+# shows_frame WINDOW FILE: saves the window's picture to FILE and succeeds
+# once it shows a presented frame at the window's present size: the clear
+# colour in the near and the far corner. Until the first present, or the
+# first after a resize, it does not.
+shows_frame() {
   local window=$1 file=$2 WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
   [ -n "${WIDTH:-}" ] || return 1
   import -window "$window" "$file" 2>/dev/null || return 1
   is_clear_colour "$(pixel "$file" 2 2)" &&
-    is_clear_colour "$(pixel "$file" $((WIDTH - 3)) $((HEIGHT - 3)))" &&
-    ! is_clear_colour "$(pixel "$file" $((WIDTH / 2)) $((HEIGHT / 2)))"
+    is_clear_colour "$(pixel "$file" $((WIDTH - 3)) $((HEIGHT - 3)))"
+}
+
+# shows_picture WINDOW FILE: shows_frame, with the cube, not the clear
+# colour, in the middle.
+shows_picture() {
+  shows_frame "$1" "$2" || return 1
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+  ! is_clear_colour "$(pixel "$2" $((WIDTH / 2)) $((HEIGHT / 2)))"
+}
+
+# wait_until SECONDS CHECK WINDOW FILE: CHECK (shows_frame, shows_picture),
+# within SECONDS.
+wait_until() {
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # wait_for_picture WINDOW FILE SECONDS: shows_picture, within SECONDS.
-wait_for_picture() {
-  local window=$1 file=$2 seconds=$3
+wait_for_picture() { wait_until "$3" shows_picture "$1" "$2"; }
+
+# pixels_of WINDOW: a checksum of the window's pixels as they are now.
+pixels_of() { import -window "$1" -depth 8 rgb:- 2>/dev/null | cksum; }
+
+# frames_arrive WINDOW SECONDS: succeeds once the window's pixels change
+# from what they are at the call: the program presents new frames (the cube
+# turns with time), however little of the processor it gets.
+frames_arrive() {
+  local window=$1 seconds=$2 first
+  first=$(pixels_of "$window")
   for _ in $(seq $((seconds * 10))); do
-    shows_picture "$window" "$file" && return 0
     sleep 0.1
+    [ "$(pixels_of "$window")" != "$first" ] && return 0
   done
   return 1
 }

@@ -3,7 +3,7 @@
 # openbox, through scripts/with-xvfb) and makes its window impossible to see
 # in each way a user can: covered by another window, minimised, on another
 # workspace. In each, the program must stand by (under 1 % of a core), and
-# once the window can be seen again it must draw again (far more than that).
+# once the window can be seen again it must draw again (new frames arrive).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 build=${1:?usage: run-standby.sh BUILD_DIR}
@@ -35,18 +35,12 @@ cpu_over() {
 
 below() { awk -v v="$1" -v limit="$2" 'BEGIN {exit !(v < limit)}'; }
 
-# Checks that the program draws, from the CPU it takes. It may first be
-# compiling its shaders (slowly, on a loaded machine): so, within 15 s.
+# Checks that the program draws: new frames reach its window. How much of
+# the processor it gets says nothing of that on a loaded machine, and it may
+# first be compiling its shaders, slowly: so, within 30 s.
 draws() {
-  local cpu
-  for _ in $(seq 15); do
-    cpu=$(cpu_over 1)
-    if ! below "$cpu" 20; then
-      echo "$1: drawing, $cpu % of a core"
-      return 0
-    fi
-  done
-  fail "$1: the program takes $cpu % of a core; it does not draw"
+  frames_arrive "$window" 30 || fail "$1: no new frame reached the window in 30 s; it does not draw"
+  echo "$1: drawing, $(cpu_over 1) % of a core"
 }
 
 # Checks that the program stands by in a state: once a second of it is quiet
@@ -88,6 +82,7 @@ this_workspace() { xdotool set_desktop 0; }
 ./korvex 2>"$out/standby-stderr.txt" &
 pid=$!
 window=$(window_of "$pid" 10) || fail "the window did not appear"
+wait_for_picture "$window" "$out/standby.png" 30 || fail "no picture"
 draws "visible"
 
 # Each row: the state's name, how the user gets there, how back.
