@@ -5,6 +5,7 @@
 // SIGINT, close as if the window were closed, with 0 and nothing said. Each
 // case that needs an X server gets a fresh Xvfb of its own.
 #include "tests/support/run_binary.h"
+#include "tests/support/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -24,74 +25,10 @@
 
 namespace {
 
-// The fault or the signal comes once the program draws: when its window shows
-// a frame. Start-up may be slow on a loaded machine or under a sanitizer.
-bool ShowsPicture(pid_t pid, const std::string& display, const std::string& scratch) {
-    const std::string command = "DISPLAY=" + display +
-                                " bash -c '. " KORVEX_WINDOW_LIB " && w=$(window_of " +
-                                std::to_string(pid) + " 30) && wait_for_picture \"$w\" " + scratch +
-                                "/picture.png 30' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 bool OnPath(const char* tool) {
     const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
-
-// A fresh Xvfb on a display number it picks itself (-displayfd).
-class XServer {
-  public:
-    XServer() {
-        int pipe[2];
-        if (::pipe(pipe) != 0)
-            return;
-        std::fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(pipe[0]);
-            const std::string fd = std::to_string(pipe[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(pipe[1]);
-        char number[16] = {};
-        size_t got = 0;
-        while (got + 1 < sizeof number) {
-            const ssize_t n = read(pipe[0], number + got, 1);
-            if (n <= 0 || number[got] == '\n')
-                break;
-            ++got;
-        }
-        close(pipe[0]);
-        number[got] = '\0';
-        if (got > 0 && number[got - 1] == '\n')
-            number[got - 1] = '\0';
-        if (number[0] != '\0')
-            display_ = std::string(":") + number;
-    }
-    ~XServer() { Kill(); }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    bool ok() const { return !display_.empty(); }
-    const std::string& display() const { return display_; }
-    void Kill() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 enum class During { kNothing, kKillXServer, kSigterm, kSigint };
 
@@ -216,8 +153,8 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
 
     testrun::ScratchDir scratch("korvex-environment");
     ASSERT_TRUE(scratch.ok());
-    XServer* server = nullptr;
-    std::unique_ptr<XServer> owned;
+    testrun::XServer* server = nullptr;
+    std::unique_ptr<testrun::XServer> owned;
     testrun::Options options;
     options.workDir = KORVEX_BUILD_DIR;
     options.unset = kUnsetAlways;
@@ -230,7 +167,7 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
                                                            : "LSAN_OPTIONS=print_suppressions=0");
     options.addressSpaceKiB = c.addressSpaceKiB;
     if (c.needsX) {
-        owned = std::make_unique<XServer>();
+        owned = std::make_unique<testrun::XServer>();
         server = owned.get();
         ASSERT_TRUE(server->ok()) << "Xvfb did not start";
         options.set.push_back("DISPLAY=" + server->display());
@@ -241,7 +178,9 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
         if (acted || c.during == During::kNothing)
             return;
         acted = true;
-        EXPECT_TRUE(ShowsPicture(pid, server->display(), scratch.root()))
+        // Start-up may be slow on a loaded machine or under a sanitizer.
+        EXPECT_TRUE(testrun::WaitForWindowShowing(testrun::WindowShows::kPicture, pid,
+                                                  server->display(), scratch.root()))
             << "no picture before the fault";
         if (c.during == During::kKillXServer)
             server->Kill();

@@ -4,8 +4,10 @@
 // bounded time, whatever the file holds: nothing, garbage, too much, nesting
 // or macros that no compiler can finish, or a compile error of each kind.
 // Files that the platform draws must draw here, without a fault, until a
-// SIGTERM closes the program with exit code 0.
+// SIGTERM, sent once the window shows a frame, closes the program with exit
+// code 0.
 #include "tests/support/run_binary.h"
+#include "tests/support/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,23 +223,37 @@ const std::vector<Case>& Cases() {
 
 struct Ended : testrun::Ended {
     bool ranUntilClosed = false; // still running when SIGTERM came
+    bool drew = false;           // its window showed a frame before that
 };
 
-// Runs korvex offscreen in `workDir`, killing it at the limit. With
-// `closeAfter`, a program still running then is sent SIGTERM.
+// Runs korvex in `workDir`, killing it at the limit: offscreen, or, to be
+// closed once it draws, on an X server of its own, where its window shows
+// when it has presented a frame; then it is sent SIGTERM, as by a session.
 Ended RunKorvex(const std::string& workDir, const std::string& stderrPath,
-                std::chrono::seconds closeAfter = std::chrono::seconds(0)) {
+                bool closeOnceDrawn = false) {
     Ended ended;
     testrun::Options options;
     options.workDir = workDir;
     options.set = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1"};
     options.limit = std::chrono::seconds(kTimeLimitSeconds);
-    if (closeAfter.count() > 0) {
-        options.whileRunning = [&](pid_t pid, double seconds) {
-            if (!ended.ranUntilClosed && seconds > double(closeAfter.count())) {
-                ended.ranUntilClosed = true;
-                kill(pid, SIGTERM);
-            }
+    std::unique_ptr<testrun::XServer> server;
+    if (closeOnceDrawn) {
+        server = std::make_unique<testrun::XServer>();
+        if (!server->ok()) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return ended;
+        }
+        options.set = {"SDL_VIDEODRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
+                       "DISPLAY=" + server->display()};
+        // Room for a slow start on a loaded machine, and for the close.
+        options.limit = std::chrono::seconds(3 * kTimeLimitSeconds);
+        options.whileRunning = [&](pid_t pid, double) {
+            if (ended.ranUntilClosed)
+                return;
+            ended.ranUntilClosed = true;
+            ended.drew = testrun::WaitForWindowShowing(testrun::WindowShows::kFrame, pid,
+                                                       server->display(), workDir);
+            kill(pid, SIGTERM);
         };
     }
     static_cast<testrun::Ended&>(ended) = testrun::Run(KORVEX_BINARY, options, stderrPath);
@@ -281,12 +298,12 @@ TEST_P(BadShader, FailsWithExitCodeThreeAndOneLineOrDraws) {
     c.make(scratch.shader());
 
     if (c.says == nullptr) {
-        // Long enough for start-up and many frames; then closed as a session would.
         const Ended ended =
-            RunKorvex(scratch.build(), scratch.stderrFile(), std::chrono::seconds(4));
+            RunKorvex(scratch.build(), scratch.stderrFile(), /*closeOnceDrawn=*/true);
         std::printf("%s: exit %d in %.2f s: %s", c.name, ended.code, ended.seconds,
                     ended.said.empty() ? "(nothing said)\n" : ended.said.c_str());
         EXPECT_TRUE(ended.ranUntilClosed) << ended.said;
+        EXPECT_TRUE(ended.drew) << "no frame in its window before it was closed";
         ASSERT_TRUE(ended.exited) << "killed by signal " << ended.signal << "\n" << ended.said;
         EXPECT_EQ(ended.code, 0) << ended.said;
         EXPECT_EQ(ended.said, "");
