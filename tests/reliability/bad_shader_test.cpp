@@ -243,8 +243,10 @@ Ended RunKorvex(const std::string& workDir, const std::string& stderrPath,
             ADD_FAILURE() << "Xvfb did not start";
             return ended;
         }
+        // A sanitizer build lists the leak suppressions it used (SDL's X11
+        // driver and D-Bus) at exit; that list is not a line of the program's.
         options.set = {"SDL_VIDEODRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
-                       "DISPLAY=" + server->display()};
+                       "DISPLAY=" + server->display(), "LSAN_OPTIONS=print_suppressions=0"};
         // Room for a slow start on a loaded machine, and for the close.
         options.limit = std::chrono::seconds(3 * kTimeLimitSeconds);
         options.whileRunning = [&](pid_t pid, double) {
