@@ -4,7 +4,7 @@
 // presents of the next seconds are counted, and Esc ends the program.
 //
 //   korvex_framerate [--width W] [--height H] [--warmup S] [--seconds S]
-//                    [--depth 0|1] [--picture FILE.ppm]
+//                    [--depth 0|1] [--finish 0|1] [--picture FILE.ppm]
 //
 // Prints one line: "korvex WxH frames N seconds S fps F median-frame fps M"
 // (M: the frame rate at the median frame time). Run from the build
@@ -12,11 +12,12 @@
 //
 // NOTE: the frames are seen through SDL_GL_SwapWindow, wrapped at link time
 // (-Wl,--wrap), so that nothing of the probe's fault machinery is armed while
-// frames are timed: the layer runs exactly as in the program. On SDL's
-// offscreen driver the wrapper finishes each frame (glFinish), as the peers
-// do, because a swap there does not wait for the drawing; and there the
-// window is made at the asked size from the start (SDL_CreateWindow wrapped
-// too), because that driver's GL surface keeps the size it was made with.
+// frames are timed: the layer runs exactly as in the program, whose present
+// keeps at most three frames in flight on every surface. On SDL's offscreen
+// driver the window is made at the asked size from the start
+// (SDL_CreateWindow wrapped too), because that driver's GL surface keeps the
+// size it was made with. --finish 1 puts back a glFinish after each
+// offscreen swap, to show that the present's bound makes it needless.
 #include "bench/framerate/options.h"
 #include "state/app_state.h"
 #include "platform/linux/probe/probe.h"
@@ -54,7 +55,7 @@ struct Run {
     framerate::TimedFrames* timed = nullptr;
     bool wrongSize = false;
     bool pictureWritten = false;
-    bool startsAtSize = false; // offscreen: made at the asked size; each frame finished
+    bool startsAtSize = false; // offscreen: made at the asked size
     void (*finish)() = nullptr;
 } run;
 
@@ -140,7 +141,7 @@ extern "C" SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, 
 
 extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
     __real_SDL_GL_SwapWindow(window);
-    if (run.startsAtSize) {
+    if (run.startsAtSize && run.options.finish) {
         if (run.finish == nullptr)
             run.finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
         run.finish();
@@ -151,7 +152,7 @@ extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
 int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, true, &run.options)) {
         std::fprintf(stderr, "usage: korvex_framerate [--width W] [--height H] [--warmup S] "
-                             "[--seconds S] [--depth 0|1] [--picture FILE.ppm]\n");
+                             "[--seconds S] [--depth 0|1] [--finish 0|1] [--picture FILE.ppm]\n");
         return 2;
     }
     framerate::TimedFrames timed(run.options.seconds);

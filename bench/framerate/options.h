@@ -30,6 +30,7 @@ struct Options {
     double seconds = 3.0;
     const char* picture = nullptr; // write one frame at a fixed time and stop
     bool depth = true;             // --depth 0: F2 at the first frame, as a user switches it off
+    bool finish = false; // --finish 1: the program's wrapper finishes each offscreen frame
     Peer peer = Peer::kDirect;
     const char* glsl = nullptr;      // the peer: read the GLSL from this folder
     const char* writeGlsl = nullptr; // the peer: write the GLSL to this folder and stop
@@ -68,6 +69,8 @@ inline bool ParseOptions(int argc, char** argv, bool isProgram, Options* options
             options->picture = value;
         else if (name == "--depth" && isProgram)
             options->depth = std::atoi(value) != 0;
+        else if (name == "--finish" && isProgram)
+            options->finish = std::atoi(value) != 0;
         else if (name == "--peer" && !isProgram && ParsePeer(value, &options->peer))
             continue;
         else if (name == "--glsl" && !isProgram)
@@ -80,8 +83,10 @@ inline bool ParseOptions(int argc, char** argv, bool isProgram, Options* options
     return argc % 2 == 1 && options->width > 0 && options->height > 0 && options->seconds > 0;
 }
 
-// Offscreen, a swap does not wait for the frame to be drawn, so frames are
-// counted only once finished; a window's swap waits by itself.
+// Offscreen, a swap does not wait for the frame to be drawn: the peers count
+// their frames only once finished, and make the window at the asked size,
+// since that driver's GL surface keeps the size it was made with. The
+// program needs no finish, since its present bounds the frames in flight.
 inline bool FinishesEachFrame(const char* videoDriver) {
     return videoDriver != nullptr && std::strcmp(videoDriver, "offscreen") == 0;
 }
