@@ -4,10 +4,12 @@
 // presents of the next seconds are counted, and Esc ends the program.
 //
 //   korvex_framerate [--width W] [--height H] [--warmup S] [--seconds S]
-//                    [--depth 0|1] [--finish 0|1] [--picture FILE.ppm]
+//                    [--depth 0|1] [--finish 0|1] [--pacing 0|1] [--picture FILE.ppm]
 //
 // Prints one line: "korvex WxH frames N seconds S fps F median-frame fps M"
-// (M: the frame rate at the median frame time). Run from the build
+// (M: the frame rate at the median frame time); with --pacing 1,
+// "korvex WxH frames N median-ms A p99-ms B max-ms C" (the times between
+// presents, each taken as the swap returns). Run from the build
 // folder, so that ..\misc\D3D11Korvex.sh resolves.
 //
 // NOTE: the frames are seen through SDL_GL_SwapWindow, wrapped at link time
@@ -152,7 +154,8 @@ extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
 int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, true, &run.options)) {
         std::fprintf(stderr, "usage: korvex_framerate [--width W] [--height H] [--warmup S] "
-                             "[--seconds S] [--depth 0|1] [--finish 0|1] [--picture FILE.ppm]\n");
+                             "[--seconds S] [--depth 0|1] [--finish 0|1] [--pacing 0|1] "
+                             "[--picture FILE.ppm]\n");
         return 2;
     }
     framerate::TimedFrames timed(run.options.seconds);
@@ -187,6 +190,9 @@ int main(int argc, char** argv) {
                      run.frames);
         return 1;
     }
-    timed.Print("korvex", run.options.width, run.options.height);
+    if (run.options.pacing)
+        timed.PrintPacing("korvex", run.options.width, run.options.height);
+    else
+        timed.Print("korvex", run.options.width, run.options.height);
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@ struct Options {
     const char* picture = nullptr; // write one frame at a fixed time and stop
     bool depth = true;             // --depth 0: F2 at the first frame, as a user switches it off
     bool finish = false; // --finish 1: the program's wrapper finishes each offscreen frame
+    bool pacing = false; // --pacing 1: print the spread of the frame times instead
     Peer peer = Peer::kDirect;
     const char* glsl = nullptr;      // the peer: read the GLSL from this folder
     const char* writeGlsl = nullptr; // the peer: write the GLSL to this folder and stop
@@ -71,6 +73,8 @@ inline bool ParseOptions(int argc, char** argv, bool isProgram, Options* options
             options->depth = std::atoi(value) != 0;
         else if (name == "--finish" && isProgram)
             options->finish = std::atoi(value) != 0;
+        else if (name == "--pacing")
+            options->pacing = std::atoi(value) != 0;
         else if (name == "--peer" && !isProgram && ParsePeer(value, &options->peer))
             continue;
         else if (name == "--glsl" && !isProgram)
@@ -142,7 +146,24 @@ class TimedFrames {
                     height, frames_, elapsed_, double(frames_) / elapsed_, MedianRate());
     }
 
+    // "NAME WxH frames N median-ms A p99-ms B max-ms C": the spread of the
+    // times between presents, which a user sees as stutter.
+    void PrintPacing(const char* name, int width, int height) {
+        std::sort(times_.begin(), times_.end());
+        std::printf("%s %dx%d frames %u median-ms %.3f p99-ms %.3f max-ms %.3f\n", name, width,
+                    height, frames_, 1e3 * Percentile(0.5), 1e3 * Percentile(0.99),
+                    1e3 * Percentile(1.0));
+    }
+
   private:
+    // Of the sorted times: the smallest that `share` of them do not exceed.
+    double Percentile(double share) const {
+        if (times_.empty())
+            return 0.0;
+        const size_t rank = size_t(std::ceil(share * double(times_.size())));
+        return times_[std::min(std::max<size_t>(rank, 1), times_.size()) - 1];
+    }
+
     double MedianRate() {
         if (times_.empty())
             return 0.0;
