@@ -1,7 +1,9 @@
 // Prints how long D3DX11CompileFromFileW takes for the VS, GS and PS entries
 // of a shader file, compiled as the program compiles them (flags 0x810): the
 // first round of a process starts the compiler process; later rounds reuse it.
-// Also the first round with the compiler process started ahead of time.
+// Also the first round with the compiler process started ahead of time, and
+// a round after the child ended idle (its bound shortened to 100 ms here),
+// which is what a compile after the idle bound adds: a new child's start.
 #include "platform/linux/d3dx11/compiler_process.h"
 #include "platform/linux/probe/probe_d3dx11.h"
 #include "platform/linux/include/d3dx11.h"
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <thread>
@@ -56,6 +59,28 @@ void CompileEachStage(const char* title, const std::wstring& file, bool* ok) {
     std::printf("  all three  %8.2f ms\n", total);
 }
 
+// The VS compiled once the child that compiled before it has ended idle.
+double CompileAfterIdleMs(const std::wstring& file, bool* ok) {
+    d3dx11::CompilerLimits limits = d3dx11::GetCompilerLimits();
+    limits.idleMs = 100;
+    probe::SetCompilerLimits(limits);
+    CompileMs(file, kStages[0], ok);
+    const std::string stat = "/proc/" + std::to_string(probe::CompilerPid()) + "/stat";
+    // Gone or a zombie: the state letter after the command's closing bracket.
+    for (int ms = 0; ms < 10000; ++ms) {
+        char text[512] = {};
+        if (FILE* proc = std::fopen(stat.c_str(), "r")) {
+            (void)!std::fread(text, 1, sizeof text - 1, proc);
+            std::fclose(proc);
+        }
+        const char* close = std::strrchr(text, ')');
+        if (close == nullptr || close[2] == 'Z')
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return CompileMs(file, kStages[0], ok);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +102,7 @@ int main(int argc, char** argv) {
     CompileEachStage("first compiles, korvex-shaderc started 250 ms before", file, &ok);
 
     std::printf("later compiles, %d rounds:            min   median      max\n", rounds);
+    double medianVs = 0;
     for (const Stage& stage : kStages) {
         std::vector<double> times;
         for (int i = 0; i < rounds; ++i)
@@ -84,6 +110,13 @@ int main(int argc, char** argv) {
         std::sort(times.begin(), times.end());
         std::printf("  %s %-6s %25.2f %8.2f %8.2f ms\n", stage.entry, stage.profile, times.front(),
                     times[times.size() / 2], times.back());
+        if (&stage == &kStages[0])
+            medianVs = times[times.size() / 2];
     }
+
+    const double afterIdle = CompileAfterIdleMs(file, &ok);
+    std::printf("a compile after the idle bound (a new korvex-shaderc), VS: %.2f ms, "
+                "%.2f ms more than a later compile's median\n",
+                afterIdle, afterIdle - medianVs);
     return ok ? 0 : 1;
 }

@@ -4,19 +4,22 @@
 // presents of the next seconds are counted, and Esc ends the program.
 //
 //   korvex_framerate [--width W] [--height H] [--warmup S] [--seconds S]
-//                    [--depth 0|1] [--picture FILE.ppm]
+//                    [--depth 0|1] [--finish 0|1] [--pacing 0|1] [--picture FILE.ppm]
 //
 // Prints one line: "korvex WxH frames N seconds S fps F median-frame fps M"
-// (M: the frame rate at the median frame time). Run from the build
+// (M: the frame rate at the median frame time); with --pacing 1,
+// "korvex WxH frames N median-ms A p99-ms B max-ms C" (the times between
+// presents, each taken as the swap returns). Run from the build
 // folder, so that ..\misc\D3D11Korvex.sh resolves.
 //
 // NOTE: the frames are seen through SDL_GL_SwapWindow, wrapped at link time
 // (-Wl,--wrap), so that nothing of the probe's fault machinery is armed while
-// frames are timed: the layer runs exactly as in the program. On SDL's
-// offscreen driver the wrapper finishes each frame (glFinish), as the peers
-// do, because a swap there does not wait for the drawing; and there the
-// window is made at the asked size from the start (SDL_CreateWindow wrapped
-// too), because that driver's GL surface keeps the size it was made with.
+// frames are timed: the layer runs exactly as in the program, whose present
+// keeps at most three frames in flight on every surface. On SDL's offscreen
+// driver the window is made at the asked size from the start
+// (SDL_CreateWindow wrapped too), because that driver's GL surface keeps the
+// size it was made with. --finish 1 puts back a glFinish after each
+// offscreen swap, to show that the present's bound makes it needless.
 #include "bench/framerate/options.h"
 #include "state/app_state.h"
 #include "platform/linux/probe/probe.h"
@@ -54,7 +57,7 @@ struct Run {
     framerate::TimedFrames* timed = nullptr;
     bool wrongSize = false;
     bool pictureWritten = false;
-    bool startsAtSize = false; // offscreen: made at the asked size; each frame finished
+    bool startsAtSize = false; // offscreen: made at the asked size
     void (*finish)() = nullptr;
 } run;
 
@@ -140,7 +143,7 @@ extern "C" SDL_Window* __wrap_SDL_CreateWindow(const char* title, int x, int y, 
 
 extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
     __real_SDL_GL_SwapWindow(window);
-    if (run.startsAtSize) {
+    if (run.startsAtSize && run.options.finish) {
         if (run.finish == nullptr)
             run.finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
         run.finish();
@@ -151,7 +154,8 @@ extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
 int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, true, &run.options)) {
         std::fprintf(stderr, "usage: korvex_framerate [--width W] [--height H] [--warmup S] "
-                             "[--seconds S] [--depth 0|1] [--picture FILE.ppm]\n");
+                             "[--seconds S] [--depth 0|1] [--finish 0|1] [--pacing 0|1] "
+                             "[--picture FILE.ppm]\n");
         return 2;
     }
     framerate::TimedFrames timed(run.options.seconds);
@@ -186,6 +190,9 @@ int main(int argc, char** argv) {
                      run.frames);
         return 1;
     }
-    timed.Print("korvex", run.options.width, run.options.height);
+    if (run.options.pacing)
+        timed.PrintPacing("korvex", run.options.width, run.options.height);
+    else
+        timed.Print("korvex", run.options.width, run.options.height);
     return 0;
 }

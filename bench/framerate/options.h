@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,8 @@ struct Options {
     double seconds = 3.0;
     const char* picture = nullptr; // write one frame at a fixed time and stop
     bool depth = true;             // --depth 0: F2 at the first frame, as a user switches it off
+    bool finish = false; // --finish 1: the program's wrapper finishes each offscreen frame
+    bool pacing = false; // --pacing 1: print the spread of the frame times instead
     Peer peer = Peer::kDirect;
     const char* glsl = nullptr;      // the peer: read the GLSL from this folder
     const char* writeGlsl = nullptr; // the peer: write the GLSL to this folder and stop
@@ -68,6 +71,10 @@ inline bool ParseOptions(int argc, char** argv, bool isProgram, Options* options
             options->picture = value;
         else if (name == "--depth" && isProgram)
             options->depth = std::atoi(value) != 0;
+        else if (name == "--finish" && isProgram)
+            options->finish = std::atoi(value) != 0;
+        else if (name == "--pacing")
+            options->pacing = std::atoi(value) != 0;
         else if (name == "--peer" && !isProgram && ParsePeer(value, &options->peer))
             continue;
         else if (name == "--glsl" && !isProgram)
@@ -80,8 +87,10 @@ inline bool ParseOptions(int argc, char** argv, bool isProgram, Options* options
     return argc % 2 == 1 && options->width > 0 && options->height > 0 && options->seconds > 0;
 }
 
-// Offscreen, a swap does not wait for the frame to be drawn, so frames are
-// counted only once finished; a window's swap waits by itself.
+// Offscreen, a swap does not wait for the frame to be drawn: the peers count
+// their frames only once finished, and make the window at the asked size,
+// since that driver's GL surface keeps the size it was made with. The
+// program needs no finish, since its present bounds the frames in flight.
 inline bool FinishesEachFrame(const char* videoDriver) {
     return videoDriver != nullptr && std::strcmp(videoDriver, "offscreen") == 0;
 }
@@ -137,7 +146,24 @@ class TimedFrames {
                     height, frames_, elapsed_, double(frames_) / elapsed_, MedianRate());
     }
 
+    // "NAME WxH frames N median-ms A p99-ms B max-ms C": the spread of the
+    // times between presents, which a user sees as stutter.
+    void PrintPacing(const char* name, int width, int height) {
+        std::sort(times_.begin(), times_.end());
+        std::printf("%s %dx%d frames %u median-ms %.3f p99-ms %.3f max-ms %.3f\n", name, width,
+                    height, frames_, 1e3 * Percentile(0.5), 1e3 * Percentile(0.99),
+                    1e3 * Percentile(1.0));
+    }
+
   private:
+    // Of the sorted times: the smallest that `share` of them do not exceed.
+    double Percentile(double share) const {
+        if (times_.empty())
+            return 0.0;
+        const size_t rank = size_t(std::ceil(share * double(times_.size())));
+        return times_[std::min(std::max<size_t>(rank, 1), times_.size()) - 1];
+    }
+
     double MedianRate() {
         if (times_.empty())
             return 0.0;

@@ -15,11 +15,15 @@
 // its swap, which there does not wait for the drawing.
 //
 //   framerate_peer [--peer direct|copy|floor] [--width W] [--height H]
-//                  [--warmup S] [--seconds S] [--picture FILE.ppm]
+//                  [--warmup S] [--seconds S] [--pacing 0|1] [--picture FILE.ppm]
 //                  [--glsl DIR] [--write-glsl DIR]
 //
 // Prints one line: "peer-NAME WxH frames N seconds S fps F median-frame fps M"
-// (M: the frame rate at the median frame time). Esc ends it early, silently.
+// (M: the frame rate at the median frame time); with --pacing 1,
+// "peer-NAME WxH frames N median-ms A p99-ms B max-ms C" (the times between
+// presents, each taken as the swap returns, through a link-time wrap as in
+// korvex_framerate, so that both programs are timed at the same point). Esc ends it early,
+// silently.
 // --write-glsl writes DIR/vs.glsl, gs.glsl and ps.glsl and stops; --glsl
 // reads them instead of compiling, as a plain program ships its GLSL. Run
 // from the build folder, so that ..\misc\D3D11Korvex.sh resolves.
@@ -40,7 +44,11 @@
 #include <string>
 #include <vector>
 
+extern "C" void __real_SDL_GL_SwapWindow(SDL_Window* window);
+
 namespace {
+
+double swapReturned = 0; // when the last swap returned
 
 using framerate::kStartHeight;
 using framerate::kStartWidth;
@@ -278,12 +286,17 @@ SDL_Window* CreateWindow(Peer peer, int width, int height) {
 
 } // namespace
 
+extern "C" void __wrap_SDL_GL_SwapWindow(SDL_Window* window) {
+    __real_SDL_GL_SwapWindow(window);
+    swapReturned = framerate::Now();
+}
+
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, false, &options)) {
         std::fprintf(stderr, "usage: framerate_peer [--peer direct|copy|floor] [--width W] "
-                             "[--height H] [--warmup S] [--seconds S] [--picture FILE.ppm] "
-                             "[--glsl DIR] [--write-glsl DIR]\n");
+                             "[--height H] [--warmup S] [--seconds S] [--pacing 0|1] "
+                             "[--picture FILE.ppm] [--glsl DIR] [--write-glsl DIR]\n");
         return 2;
     }
     if (options.writeGlsl != nullptr)
@@ -341,7 +354,7 @@ int main(int argc, char** argv) {
         if (offscreen)
             glFinish();
 
-        const double now = Now();
+        const double now = swapReturned;
         if (picture) {
         } else if (!measuring) {
             measuring = now - start >= options.warmup;
@@ -364,7 +377,10 @@ int main(int argc, char** argv) {
             code = 1;
         }
     } else {
-        timed.Print(PeerName(options.peer), targets.width, targets.height);
+        if (options.pacing)
+            timed.PrintPacing(PeerName(options.peer), targets.width, targets.height);
+        else
+            timed.Print(PeerName(options.peer), targets.width, targets.height);
     }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);

@@ -3,6 +3,7 @@
 // synchronous WM_SIZE and Alt+Enter.
 #include "tests/d3d11/fixture.h"
 
+#include <epoxy/gl.h>
 #include <utility>
 
 namespace gfxtest {
@@ -197,6 +198,28 @@ TEST_F(d3d11SwapChain, PresentShowsTheBackBuffer) {
     EXPECT_EQ(swapChain->Present(5, 0), DXGI_ERROR_INVALID_CALL);
     EXPECT_EQ(swapChain->Present(0, 0x100), DXGI_ERROR_INVALID_CALL);
     EXPECT_EQ(probe::PresentCount(), before + 1);
+}
+
+// DXGI's default frame latency: once a present returns, everything sent
+// before the present three back has been drawn, even offscreen, where the
+// swap flushes nothing. Seen through fences of the test's own, each sent
+// just before its frame's present.
+TEST_F(d3d11SwapChain, PresentKeepsAtMostThreeFramesInFlight) {
+    CreateDeviceAndTarget();
+    const float color[4] = {0.0f, 0.125f, 0.3f, 1.0f};
+    GLsync sent[8] = {};
+    for (int frame = 0; frame < 8; ++frame) {
+        context->ClearRenderTargetView(renderTarget, color);
+        sent[frame] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+        if (frame < 3)
+            continue;
+        GLint status = 0;
+        glGetSynciv(sent[frame - 3], GL_SYNC_STATUS, 1, nullptr, &status);
+        EXPECT_EQ(status, GL_SIGNALED) << "frame " << frame - 3 << " after present " << frame;
+    }
+    for (GLsync fence : sent)
+        glDeleteSync(fence);
 }
 
 // What reaches the window is the back buffer upright (D3D's top row at the

@@ -75,7 +75,12 @@ void ExpectTheCompilerWorks() {
 
 class d3dx11Isolation : public ::testing::Test {
   protected:
-    void SetUp() override { saved_ = d3dx11::GetCompilerLimits(); }
+    // The child never ends idle here unless a test says so, so that what a
+    // test checks of its child cannot change under it on a loaded machine.
+    void SetUp() override {
+        saved_ = d3dx11::GetCompilerLimits();
+        LimitIdle(0);
+    }
     void TearDown() override { probe::SetCompilerLimits(saved_); }
 
     void Limit(unsigned timeoutMs, unsigned cpuSeconds, uint64_t memoryBytes) {
@@ -83,12 +88,71 @@ class d3dx11Isolation : public ::testing::Test {
         limits.timeoutMs = timeoutMs;
         limits.cpuSeconds = cpuSeconds;
         limits.memoryBytes = memoryBytes;
+        limits.idleMs = 0;
+        probe::SetCompilerLimits(limits);
+    }
+
+    void LimitIdle(unsigned idleMs) {
+        d3dx11::CompilerLimits limits;
+        limits.idleMs = idleMs;
         probe::SetCompilerLimits(limits);
     }
 
   private:
     d3dx11::CompilerLimits saved_;
 };
+
+// Waits up to 20 s for the process to end (a zombie or gone).
+bool Ends(int pid) {
+    for (int ms = 0; ms < 20000; ++ms) {
+        const char state = ProcessState(pid);
+        if (state == 'Z' || state == 0)
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+TEST_F(d3dx11Isolation, AChildIdlePastItsBoundEndsAndALaterCompileStartsAnother) {
+    LimitIdle(100);
+    ExpectTheCompilerWorks();
+    const int idle = probe::CompilerPid();
+    ASSERT_NE(idle, 0);
+    EXPECT_TRUE(Ends(idle)) << "the idle child lives on";
+    ExpectTheCompilerWorks();
+    EXPECT_NE(probe::CompilerPid(), idle);
+    EXPECT_EQ(ProcessState(idle), 0) << "the ended child is reaped";
+}
+
+// The bound counts from a compile: a child started ahead of the first one
+// waits for it however long that takes.
+TEST_F(d3dx11Isolation, AChildStartedAheadWaitsForItsFirstCompile) {
+    LimitIdle(20);
+    d3dx11::StartCompiler();
+    const int early = probe::CompilerPid();
+    ASSERT_NE(early, 0);
+    usleep(300 * 1000);
+    EXPECT_NE(ProcessState(early), 'Z');
+    ExpectTheCompilerWorks();
+    EXPECT_EQ(probe::CompilerPid(), early);
+}
+
+// With a bound of 1 ms, the child often ends just as the next request goes
+// out, in each of the ways that can meet it; every compile still works.
+TEST_F(d3dx11Isolation, AChildThatEndsAsTheRequestGoesOutCostsNoCompile) {
+    LimitIdle(1);
+    std::set<int> children;
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        usleep(useconds_t(i % 4) * 500);
+        ExpectTheCompilerWorks();
+        children.insert(probe::CompilerPid());
+    }
+    EXPECT_GT(children.size(), 1u);
+    // The last child may have ended since; every one before it is reaped.
+    d3dx11::StopCompiler();
+    EXPECT_EQ(ZombieChildren(), 0);
+}
 
 TEST_F(d3dx11Isolation, AShaderThatCrashesGlslangFailsAndTheNextCompileWorks) {
     ExpectTheCompilerWorks();

@@ -167,9 +167,14 @@ bool Spawn(CompilerState& state, std::string* failure) {
     const std::string memoryArg = "--memory=" + std::to_string(state.limits.memoryBytes);
     const std::string cpuArg = "--cpu=" + std::to_string(state.limits.cpuSeconds);
     const std::string parentArg = "--parent=" + std::to_string(getpid());
-    char* argv[] = {const_cast<char*>(path.c_str()),      const_cast<char*>(socketArg.c_str()),
-                    const_cast<char*>(memoryArg.c_str()), const_cast<char*>(cpuArg.c_str()),
-                    const_cast<char*>(parentArg.c_str()), nullptr};
+    const std::string idleArg = "--idle=" + std::to_string(state.limits.idleMs);
+    char* argv[] = {const_cast<char*>(path.c_str()),
+                    const_cast<char*>(socketArg.c_str()),
+                    const_cast<char*>(memoryArg.c_str()),
+                    const_cast<char*>(cpuArg.c_str()),
+                    const_cast<char*>(parentArg.c_str()),
+                    const_cast<char*>(idleArg.c_str()),
+                    nullptr};
     // NOTE: an AddressSanitizer build of korvex-shaderc cannot take
     // RLIMIT_AS, as ASan reserves terabytes of address space; ASan's own RSS
     // limit bounds it instead. Other builds ignore ASAN_OPTIONS.
@@ -320,6 +325,63 @@ CompilerReply Lost(CompilerState& state, Io io, CompilerOutcome broken) {
     return reply;
 }
 
+// Whether the child, whose socket failed as the request went out, had
+// ended idle: its goodbye is waiting on the socket.
+bool SaidGoodbye(int fd) {
+    char header[shaderc::kFrameHeaderSize];
+    ssize_t got;
+    while ((got = recv(fd, header, sizeof header, MSG_DONTWAIT)) < 0 && errno == EINTR) {
+    }
+    return got == static_cast<ssize_t>(sizeof header) && shaderc::IsGoodbye(header);
+}
+
+// Sends one request and reads its answer, starting a child first if none
+// runs. `endedIdle` tells that the child had ended idle and read nothing;
+// it is then reaped, and the reply means nothing.
+CompilerReply Exchange(CompilerState& state, const std::string& frame, bool* endedIdle) {
+    *endedIdle = false;
+    // A child that ended since the last compile (idle, or killed from
+    // outside) shows as its goodbye or end-of-file on its socket; it is
+    // replaced without failing this compile.
+    if (state.pid != 0 && !Idle(state.socket))
+        Reap(state, kEndGraceMs);
+    CompilerReply reply;
+    if (state.pid == 0 && !Spawn(state, &reply.failure)) {
+        reply.outcome = CompilerOutcome::kUnavailable;
+        return reply;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(state.limits.timeoutMs);
+    Io io = Send(state.socket, frame, deadline);
+    *endedIdle = io == Io::kClosed && SaidGoodbye(state.socket);
+    if (io != Io::kDone && !*endedIdle)
+        return Lost(state, io, CompilerOutcome::kBroken);
+    char header[shaderc::kFrameHeaderSize];
+    if (io == Io::kDone)
+        io = Receive(state.socket, header, sizeof header, deadline);
+    *endedIdle = *endedIdle || (io == Io::kDone && shaderc::IsGoodbye(header));
+    if (*endedIdle) {
+        Reap(state, kEndGraceMs);
+        return reply;
+    }
+    if (io != Io::kDone)
+        return Lost(state, io, CompilerOutcome::kBroken);
+    uint32_t size = 0;
+    if (!shaderc::DecodeFrameHeader(header, shaderc::kResultMagic, shaderc::kMaxResultBody, &size))
+        return Lost(state, Io::kDone, CompilerOutcome::kBroken);
+    std::string body(size, '\0');
+    io = Receive(state.socket, &body[0], size, deadline);
+    if (io != Io::kDone)
+        return Lost(state, io, CompilerOutcome::kBroken);
+    if (!shaderc::DecodeResult(body, &reply.result))
+        return Lost(state, Io::kDone, CompilerOutcome::kBroken);
+    reply.outcome = CompilerOutcome::kAnswered;
+    // A child that answered and then ended (after running out of memory) is
+    // reaped now rather than found dead on the next compile.
+    if (reply.result.status == shaderc::Status::kOutOfMemory)
+        Reap(state, 1000);
+    return reply;
+}
+
 } // namespace
 
 std::string CompilerPath() {
@@ -340,38 +402,17 @@ CompilerReply RunCompile(const shaderc::Request& request) {
     CompilerState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     ForgetInherited(state);
-    // A child that ended since the last compile (killed from outside, say)
-    // shows as end-of-file on its socket; it is replaced without failing
-    // this compile.
-    if (state.pid != 0 && !Idle(state.socket))
-        Reap(state, 1000);
-    CompilerReply reply;
-    if (state.pid == 0 && !Spawn(state, &reply.failure)) {
-        reply.outcome = CompilerOutcome::kUnavailable;
-        return reply;
+    const std::string frame = shaderc::EncodeRequest(request);
+    bool endedIdle = false;
+    CompilerReply reply = Exchange(state, frame, &endedIdle);
+    // A child can end idle just as the request goes out; it read none of it,
+    // and a new child answers it.
+    if (endedIdle)
+        reply = Exchange(state, frame, &endedIdle);
+    if (endedIdle) {
+        reply.outcome = CompilerOutcome::kDied;
+        reply.failure = "the shader compiler ended before its first compile";
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(state.limits.timeoutMs);
-    Io io = Send(state.socket, shaderc::EncodeRequest(request), deadline);
-    if (io != Io::kDone)
-        return Lost(state, io, CompilerOutcome::kBroken);
-    char header[shaderc::kFrameHeaderSize];
-    io = Receive(state.socket, header, sizeof header, deadline);
-    if (io != Io::kDone)
-        return Lost(state, io, CompilerOutcome::kBroken);
-    uint32_t size = 0;
-    if (!shaderc::DecodeFrameHeader(header, shaderc::kResultMagic, shaderc::kMaxResultBody, &size))
-        return Lost(state, Io::kDone, CompilerOutcome::kBroken);
-    std::string body(size, '\0');
-    io = Receive(state.socket, &body[0], size, deadline);
-    if (io != Io::kDone)
-        return Lost(state, io, CompilerOutcome::kBroken);
-    if (!shaderc::DecodeResult(body, &reply.result))
-        return Lost(state, Io::kDone, CompilerOutcome::kBroken);
-    reply.outcome = CompilerOutcome::kAnswered;
-    // A child that answered and then ended (after running out of memory) is
-    // reaped now rather than found dead on the next compile.
-    if (reply.result.status == shaderc::Status::kOutOfMemory)
-        Reap(state, 1000);
     return reply;
 }
 

@@ -2,6 +2,8 @@
 // child, started ahead of the first compile or by it, runs every compile, so that a shader
 // that crashes glslang, loops or eats memory costs that child and never the
 // program. A dead or stuck child fails its compile and is replaced on the next.
+// Idle past a bound after its last compile, the child ends by itself and
+// gives its memory back; a later compile starts a new one.
 #pragma once
 
 #include "platform/linux/d3dx11/shaderc/protocol.h"
@@ -15,6 +17,11 @@ struct CompilerLimits {
     unsigned timeoutMs = 10000;        // wall-clock time of one compile
     unsigned cpuSeconds = 10;          // CPU time of one compile (RLIMIT_CPU)
     uint64_t memoryBytes = 1ull << 30; // the child's address space (RLIMIT_AS)
+    // How long the child waits after an answer before it ends; 0 is for
+    // ever. The program's compiles come in bursts (its start-up, a device's
+    // re-creation), each a few milliseconds apart, so two seconds keeps one
+    // child for a whole burst even on a loaded machine.
+    unsigned idleMs = 2000;
 };
 
 enum class CompilerOutcome {

@@ -1,11 +1,15 @@
 // The compiler process's half of the protocol: only korvex-shaderc reads
-// requests. A file of its own, so that the program, which links the same
+// requests and says goodbye. A file of its own, so that the program, which links the same
 // library for the other half, holds none of it.
 #include "platform/linux/d3dx11/shaderc/protocol.h"
 
 #include "platform/linux/d3dx11/shaderc/wire.h"
 
 namespace shaderc {
+
+std::string EncodeGoodbye() {
+    return wire::Writer(kGoodbyeMagic).Finish();
+}
 
 bool DecodeRequest(const std::string& body, Request* request) {
     wire::Reader r(body);

@@ -1,9 +1,11 @@
 // korvex-shaderc: the layer's compiler process. It answers compile requests on
 // one socket until the layer closes it, under limits that keep a bad shader
 // from taking more than its share: address space, CPU time per request, no
-// core files. The layer also bounds each request's wall-clock time.
+// core files. The layer also bounds each request's wall-clock time. Idle for
+// --idle milliseconds after an answer (0: never), it says goodbye and ends,
+// giving its memory back; the layer starts another for a later compile.
 //
-//   korvex-shaderc --socket=FD --memory=BYTES --cpu=SECONDS --parent=PID
+//   korvex-shaderc --socket=FD --memory=BYTES --cpu=SECONDS --parent=PID [--idle=MS]
 #include "platform/linux/d3dx11/shaderc/compile.h"
 #include "platform/linux/d3dx11/shaderc/whole_io.h"
 
@@ -36,6 +38,7 @@ struct Options {
     unsigned long long memory = 0;
     unsigned long cpu = 0;
     long parent = 0;
+    unsigned long idleMs = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -58,6 +61,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
             options->cpu = static_cast<unsigned long>(number);
         else if (std::strncmp(arg, "--parent=", 9) == 0)
             options->parent = static_cast<long>(number);
+        else if (std::strncmp(arg, "--idle=", 7) == 0)
+            options->idleMs = static_cast<unsigned long>(number);
         else
             return false;
     }
@@ -82,6 +87,17 @@ void BudgetCpu(unsigned long seconds) {
     if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur > limit.rlim_max)
         limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_CPU, &limit);
+}
+
+// Whether a request (or the socket's end) comes within the idle bound.
+bool RequestComes(int socket, unsigned long idleMs) {
+    if (idleMs == 0)
+        return true;
+    pollfd waiting{socket, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&waiting, 1, static_cast<int>(idleMs))) < 0 && errno == EINTR) {
+    }
+    return ready != 0;
 }
 
 shaderc::Result Failure(const shaderc::Request& request, shaderc::Status status,
@@ -136,7 +152,14 @@ int main(int argc, char** argv) {
         shaderc::Compile(warmUp);
     }
 
-    for (;;) {
+    // NOTE: the bound counts from the last answer, never from the start: a
+    // child started ahead of the program's first compile waits for it.
+    for (bool answered = false;; answered = true) {
+        if (answered && !RequestComes(options.socket, options.idleMs)) {
+            const std::string goodbye = shaderc::EncodeGoodbye();
+            shaderc::WriteAll(options.socket, goodbye.data(), goodbye.size());
+            return 0;
+        }
         char header[shaderc::kFrameHeaderSize];
         uint32_t size = 0;
         if (!ReadFull(options.socket, header, sizeof header))

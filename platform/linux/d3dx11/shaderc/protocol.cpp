@@ -35,6 +35,11 @@ std::string EncodeResult(const Result& result) {
     return w.Finish();
 }
 
+bool IsGoodbye(const void* header) {
+    uint32_t size = 0;
+    return DecodeFrameHeader(header, kGoodbyeMagic, 0, &size);
+}
+
 bool DecodeFrameHeader(const void* header, uint32_t magic, uint32_t maxBody, uint32_t* bodySize) {
     uint32_t fields[2];
     std::memcpy(fields, header, sizeof fields);

@@ -39,6 +39,9 @@ struct Result {
 // above them means a broken peer.
 constexpr uint32_t kRequestMagic = 0x5152534B; // "KSRQ"
 constexpr uint32_t kResultMagic = 0x5352534B;  // "KSRS"
+// The child's last frame when it ends by itself, idle: it has read nothing
+// since its last answer.
+constexpr uint32_t kGoodbyeMagic = 0x5942534B; // "KSBY"
 constexpr uint32_t kProtocolVersion = 2;
 constexpr uint32_t kMaxRequestBody = 16u << 20; // the source is at most 1 MiB
 constexpr uint32_t kMaxResultBody = 64u << 20;
@@ -47,10 +50,12 @@ constexpr size_t kFrameHeaderSize = 8;
 // Whole frames, header included.
 std::string EncodeRequest(const Request& request);
 std::string EncodeResult(const Result& result);
+std::string EncodeGoodbye();
 
 // Read the 8-byte header: the body size if the magic matches and the size is
 // within `maxBody`.
 bool DecodeFrameHeader(const void* header, uint32_t magic, uint32_t maxBody, uint32_t* bodySize);
+bool IsGoodbye(const void* header);
 
 // Decode a body (without header). False on any malformed field.
 bool DecodeRequest(const std::string& body, Request* request);

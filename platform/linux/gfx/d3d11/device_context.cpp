@@ -97,6 +97,7 @@ DeviceContext::~DeviceContext() {
     Unbind();
     if (!device_->MakeCurrentForTeardown())
         return;
+    latency_.Release();
     gl_.BindDrawFramebuffer(0);
     gl_.BindPipeline(0);
     glDeleteFramebuffers(1, &framebuffer_);
@@ -347,6 +348,7 @@ void DeviceContext::Present(const Texture2D& backBuffer, win32::Surface* surface
     probe::hooks::DrawnToWindow(windowWidth, windowHeight);
     probe::hooks::Presented(swapChain);
     win32::SwapSurface(surface);
+    latency_.Presented();
     // Wherever the picture was, it is gone; the window goes on standing in
     // for the buffer if it did, so the next frame finds nothing to change.
     if (backBuffer.surface() != nullptr)

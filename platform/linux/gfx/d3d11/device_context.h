@@ -15,6 +15,7 @@
 #include "platform/linux/gfx/d3d11/shaders.h"
 #include "platform/linux/gfx/d3d11/states.h"
 #include "platform/linux/gfx/d3d11/waiting_clears.h"
+#include "platform/linux/gfx/gl/frame_latency.h"
 #include "platform/linux/gfx/gl/window_present.h"
 
 #include <epoxy/gl.h>
@@ -80,7 +81,8 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // window's framebuffer already, drawn there directly.
     bool PictureInWindow(const Texture2D& backBuffer) const { return windowColor_ == &backBuffer; }
     // Puts the back buffer's picture in the surface's window if it is not
-    // there (see WindowPresenter), swaps the window's buffers, and discards
+    // there (see WindowPresenter), swaps the window's buffers, waits while
+    // three frames are in flight (see FrameLatency), and discards
     // the back buffer's picture, as a present of a DISCARD swap chain leaves
     // it. Needs the GL context current.
     void Present(const Texture2D& backBuffer, win32::Surface* surface, SwapChain* swapChain);
@@ -182,6 +184,7 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     GlState& gl_;               // the device's
     GlState::Applied& applied_; // its record of the context's objects
     WindowPresenter presenter_;
+    FrameLatency latency_; // at most three presented frames in flight
 
     enum class Target { kViews, kWindow };
     Target target_ = Target::kViews;
