@@ -8,6 +8,14 @@ xkeys=$window_lib_dir/xkeys
 # NOTE: name ImageMagick by its full path; another "convert" may come first on PATH.
 convert=/usr/bin/convert
 
+# running PID: the process lives. One that has ended but is not yet reaped
+# (a zombie: its parent is busy, as a test that calls this waits) does not.
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "${state#Z}" = "$state" ]
+}
+
 # window_of PID SECONDS: prints the ID of the program's window once it is
 # mapped. Fails if the program ends first or SECONDS pass.
 window_of() {
@@ -19,7 +27,7 @@ window_of() {
       echo "$id"
       return 0
     fi
-    kill -0 "$pid" 2>/dev/null || return 1
+    running "$pid" || return 1
     sleep 0.1
   done
   return 1
