@@ -35,6 +35,8 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +89,38 @@ uint32_t Milliseconds() {
     return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
 }
 
-// The GLSL our compiler makes of one entry of the shader file.
+// Our compiler leaves each varying's location as a name that the device
+// places (KORVEX_LOCATION_COLOR0), and lists the stage's registers with how
+// many locations each takes. A plain program has the numbers in its GLSL:
+// here they are written in, given in the order the stages first name the
+// registers, VS, GS, PS, as the device gives them.
+void WriteInLocations(std::string* glsl) {
+    static std::vector<std::string> placed; // location i holds placed[i]
+    std::istringstream listing(glsl->substr(0, glsl->find('\n', glsl->find('\n') + 1)));
+    std::string word, name;
+    unsigned count = 0;
+    while (listing >> word) {
+        if ((word == "in" || word == "out") && listing >> name >> count &&
+            std::find(placed.begin(), placed.end(), name) == placed.end()) {
+            placed.push_back(name);
+            placed.insert(placed.end(), count > 0 ? count - 1 : 0, std::string());
+        }
+    }
+    const std::string prefix = "KORVEX_LOCATION_";
+    for (size_t at = glsl->find(prefix); at != std::string::npos; at = glsl->find(prefix, at)) {
+        size_t end = at + prefix.size();
+        while (end < glsl->size() &&
+               (std::isalnum(static_cast<unsigned char>((*glsl)[end])) || (*glsl)[end] == '_'))
+            ++end;
+        const std::string reg = glsl->substr(at + prefix.size(), end - at - prefix.size());
+        const size_t location =
+            size_t(std::find(placed.begin(), placed.end(), reg) - placed.begin());
+        glsl->replace(at, end - at, std::to_string(location));
+    }
+}
+
+// The GLSL our compiler makes of one entry of the shader file, with its
+// varyings' locations written in.
 bool CompileStage(const Stage& stage, std::string* glsl) {
     ID3D10Blob* blob = nullptr;
     ID3D10Blob* errors = nullptr;
@@ -104,8 +137,10 @@ bool CompileStage(const Stage& stage, std::string* glsl) {
     size_t size = 0;
     const char* payload = shaderblob::Payload(blob->GetBufferPointer(), blob->GetBufferSize(),
                                               stage.blobStage, &size);
-    if (payload != nullptr)
+    if (payload != nullptr) {
         glsl->assign(payload, size);
+        WriteInLocations(glsl);
+    }
     blob->Release();
     if (errors)
         errors->Release();
