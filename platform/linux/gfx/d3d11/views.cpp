@@ -12,24 +12,22 @@ Texture2D* AsTexture(ID3D11Resource* resource) {
     return ExactCast<Texture2D>(resource);
 }
 
-} // namespace
-
-HRESULT RenderTargetView::Validate(ID3D11Resource* resource,
-                                   const D3D11_RENDER_TARGET_VIEW_DESC* desc, Texture2D** texture,
-                                   UINT* level) {
+// What a view of either kind asks of its texture: bound for that kind, and,
+// with a description, the texture's own format (UNKNOWN stands for it), a
+// TEXTURE2D dimension and one of its mip levels. TEXTURE2DMS views are not
+// built, of one-sample textures either, which the platform takes.
+template <class Desc>
+HRESULT ValidateTextureView(ID3D11Resource* resource, UINT bindFlag, const Desc* desc,
+                            int32_t texture2dDimension, Texture2D** texture, UINT* level) {
     Texture2D* tex = AsTexture(resource);
-    if (tex == nullptr || (tex->desc().BindFlags & D3D11_BIND_RENDER_TARGET) == 0)
+    if (tex == nullptr || (tex->desc().BindFlags & bindFlag) == 0)
         return E_INVALIDARG;
     UINT mip = 0;
     if (desc != nullptr) {
-        // The platform: a typed resource takes views of its own format only;
-        // UNKNOWN stands for that format.
         if (StoredValue(desc->Format) != DXGI_FORMAT_UNKNOWN &&
             StoredValue(desc->Format) != tex->desc().Format)
             return E_INVALIDARG;
-        // TEXTURE2DMS views are not built, of one-sample textures either,
-        // which the platform takes.
-        if (StoredValue(desc->ViewDimension) != D3D11_RTV_DIMENSION_TEXTURE2D)
+        if (StoredValue(desc->ViewDimension) != texture2dDimension)
             return E_INVALIDARG;
         mip = desc->Texture2D.MipSlice;
         if (mip >= tex->desc().MipLevels)
@@ -38,6 +36,15 @@ HRESULT RenderTargetView::Validate(ID3D11Resource* resource,
     *texture = tex;
     *level = mip;
     return S_OK;
+}
+
+} // namespace
+
+HRESULT RenderTargetView::Validate(ID3D11Resource* resource,
+                                   const D3D11_RENDER_TARGET_VIEW_DESC* desc, Texture2D** texture,
+                                   UINT* level) {
+    return ValidateTextureView(resource, D3D11_BIND_RENDER_TARGET, desc,
+                               D3D11_RTV_DIMENSION_TEXTURE2D, texture, level);
 }
 
 RenderTargetView::RenderTargetView(Device* device, Texture2D* texture, UINT level)
@@ -61,27 +68,11 @@ bool RenderTargetView::Answers(REFIID riid) const {
 HRESULT DepthStencilView::Validate(ID3D11Resource* resource,
                                    const D3D11_DEPTH_STENCIL_VIEW_DESC* desc, Texture2D** texture,
                                    UINT* level) {
-    Texture2D* tex = AsTexture(resource);
-    if (tex == nullptr || (tex->desc().BindFlags & D3D11_BIND_DEPTH_STENCIL) == 0)
+    // Read-only depth-stencil views are not built: the program uses none.
+    if (desc != nullptr && desc->Flags != 0)
         return E_INVALIDARG;
-    UINT mip = 0;
-    if (desc != nullptr) {
-        if (StoredValue(desc->Format) != DXGI_FORMAT_UNKNOWN &&
-            StoredValue(desc->Format) != tex->desc().Format)
-            return E_INVALIDARG;
-        // As for render-target views: no TEXTURE2DMS.
-        if (StoredValue(desc->ViewDimension) != D3D11_DSV_DIMENSION_TEXTURE2D)
-            return E_INVALIDARG;
-        // Read-only depth-stencil views are not built: the program uses none.
-        if (desc->Flags != 0)
-            return E_INVALIDARG;
-        mip = desc->Texture2D.MipSlice;
-        if (mip >= tex->desc().MipLevels)
-            return E_INVALIDARG;
-    }
-    *texture = tex;
-    *level = mip;
-    return S_OK;
+    return ValidateTextureView(resource, D3D11_BIND_DEPTH_STENCIL, desc,
+                               D3D11_DSV_DIMENSION_TEXTURE2D, texture, level);
 }
 
 DepthStencilView::DepthStencilView(Device* device, Texture2D* texture, UINT level)
