@@ -252,6 +252,31 @@ TEST(d3dx11Compile, SemanticsThatClashFailTheCompile) {
     }
 }
 
+// Each SV_Target<n> output goes to render target n, whatever order the
+// outputs come in; SV_Depth is the fragment's depth.
+TEST(d3dx11Compile, PixelOutputsGoToTheTargetOfTheirIndex) {
+    struct OutputCase {
+        const char* entry;
+        std::vector<std::string> glsl;
+    };
+    const OutputCase cases[] = {
+        {"Third", {"layout(location = 3) out vec4 _entryPointOutput;"}},
+        {"FirstAndSecond",
+         {"layout(location = 1) out vec4 _entryPointOutput_second;",
+          "layout(location = 0) out vec4 _entryPointOutput_first;", "gl_FragDepth ="}},
+        {"LastTwo", {"layout(location = 6) out vec4 colours[2];"}},
+    };
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Compiled out;
+        Compile(&out, Fixture("pixel_outputs.hlsl"), c.entry, "ps_4_0");
+        ASSERT_EQ(out.hr, S_OK) << out.Errors();
+        const std::string glsl = out.Glsl(shaderblob::kPixel);
+        for (const std::string& text : c.glsl)
+            EXPECT_NE(glsl.find(text), std::string::npos) << text << "\n" << glsl;
+    }
+}
+
 TEST(d3dx11Compile, MatrixPackingFollowsTheFlags) {
     // HLSL's column-major packing is GLSL's row_major as glslang lays it out;
     // column-major is also HLSL's default.

@@ -96,6 +96,57 @@ TEST(d3dx11Errors, CompileFailuresNameTheFileAndLine) {
          {Fixture("geometry_limits.hlsl") +
           "(39,1): error: 'PastLimit': maxvertexcount(65) times 16 output scalars a vertex is "
           "1040, more than the 1024 that gs_4_0 allows while compiling 'PastLimit' as gs_4_0\n"}},
+        // dcl_maxOutputVertexCount takes "a 32-bit unsigned integer between 1
+        // and n": learn.microsoft.com/windows/win32/direct3dhlsl/dcl-maxoutputvertexcount
+        {"geometry shader of no vertex",
+         Fixture("geometry_limits.hlsl"),
+         "NoVertex",
+         "gs_4_0",
+         E_FAIL,
+         {Fixture("geometry_limits.hlsl") +
+          "(47,1): error: 'NoVertex': maxvertexcount(0) declares no vertex; the count must be at "
+          "least 1"}},
+        // "Pixel shaders can only write to parameters with the SV_Depth and
+        // SV_Target system-value semantics", and COLOR is Direct3D 9's, valid
+        // in the compatibility mode only (the program compiles without it):
+        // learn.microsoft.com/windows/win32/direct3dhlsl/dx-graphics-hlsl-semantics
+        {"pixel output of a misspelt semantic",
+         Fixture("pixel_outputs.hlsl"),
+         "Misspelt",
+         "ps_4_0",
+         E_FAIL,
+         {Fixture("pixel_outputs.hlsl") +
+          "(33,1): error: 'Misspelt': invalid ps_4_0 output semantic 'SV_TARGT'"}},
+        {"pixel output of Direct3D 9's COLOR",
+         Fixture("pixel_outputs.hlsl"),
+         "Colour",
+         "ps_4_0",
+         E_FAIL,
+         {Fixture("pixel_outputs.hlsl") +
+          "(39,1): error: 'Colour': invalid ps_4_0 output semantic 'COLOR7'"}},
+        // Eight render targets, D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT.
+        {"pixel output past the last render target",
+         Fixture("pixel_outputs.hlsl"),
+         "PastLast",
+         "ps_5_0",
+         E_FAIL,
+         {Fixture("pixel_outputs.hlsl") +
+          "(44,1): error: 'PastLast': invalid ps_5_0 output semantic 'SV_TARGET8'"}},
+        {"pixel output array past the last render target",
+         Fixture("pixel_outputs.hlsl"),
+         "ArrayPastLast",
+         "ps_4_0",
+         E_FAIL,
+         {Fixture("pixel_outputs.hlsl") + "(49,1): error: 'ArrayPastLast': output semantic "
+                                          "'SV_TARGET7' does not fit the 8 render targets"}},
+        {"two pixel outputs for one render target",
+         Fixture("pixel_outputs.hlsl"),
+         "TakenTwice",
+         "ps_4_0",
+         E_FAIL,
+         {Fixture("pixel_outputs.hlsl") +
+          "(61,1): error: 'TakenTwice': output semantic 'SV_TARGET0' takes a render target that "
+          "another output takes"}},
         {"#include without a handler",
          Fixture("include.hlsl"),
          "PS",

@@ -198,6 +198,26 @@ const std::vector<Case>& Cases() {
              return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(79)]"}});
          }),
          "D3D11Korvex.sh(69,1): error: 'GS': maxvertexcount(79) times 13 output scalars"},
+        // dcl_maxOutputVertexCount takes 1 to the limit:
+        // learn.microsoft.com/windows/win32/direct3dhlsl/dcl-maxoutputvertexcount
+        {"GeometryShaderDeclaresNoVertex", Text([] {
+             return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(0)]"}});
+         }),
+         "'GS': maxvertexcount(0) declares no vertex"},
+        // "Pixel shaders can only write to parameters with the SV_Depth and
+        // SV_Target system-value semantics"; COLOR is valid in the compiler's
+        // compatibility mode alone, and the program compiles without it:
+        // learn.microsoft.com/windows/win32/direct3dhlsl/dx-graphics-hlsl-semantics
+        {"PixelShaderOutputMisspelt", Text([] {
+             return Edited({{"float4 PS(GeometryOut input) : SV_Target",
+                             "float4 PS(GeometryOut input) : SV_Targt"}});
+         }),
+         "'PS': invalid ps_4_0 output semantic 'SV_TARGT'"},
+        {"PixelShaderOutputOfDirect3D9", Text([] {
+             return Edited({{"float4 PS(GeometryOut input) : SV_Target",
+                             "float4 PS(GeometryOut input) : COLOR7"}});
+         }),
+         "'PS': invalid ps_4_0 output semantic 'COLOR7'"},
         // Several Windows editors write a UTF-8 byte-order mark.
         {"ByteOrderMark", Text([] { return "\xEF\xBB\xBF" + GoodShader(); }), nullptr},
         // Only the pixel shader fails: the line says which entry and profile.

@@ -26,6 +26,9 @@ constexpr uint32_t kWarningsAreErrors = 1u << 18;
 // Shader model 4 and 5 have 32 input and output registers between stages.
 constexpr uint32_t kMaxVaryingLocations = 32;
 
+// D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT: a pixel shader writes SV_Target0-7.
+constexpr unsigned kRenderTargets = 8;
+
 // A geometry shader's declared vertex count times the scalars of one output
 // vertex may not exceed this on the platform.
 constexpr uint64_t kMaxGeometryOutputScalars = 1024;
@@ -496,6 +499,7 @@ class CrossCompile {
             std::string semantic; // as "NAME<index>"
         };
         std::vector<Placed> used;
+        unsigned targets = 0; // the render targets that the pixel shader's outputs take
         unsigned total = 0;
         bool ok = true;
         for (size_t i = 0; i < count; ++i) {
@@ -510,12 +514,14 @@ class CrossCompile {
                 ok = false;
                 continue;
             }
+            if (!input && stage == shaderblob::kPixel) {
+                ok = PlaceTarget(var, semantic, &targets) && ok;
+                continue;
+            }
             // glslang turns the system values that fit the stage into
             // built-ins; any SV_ semantic left here belongs to another stage.
             // A vertex shader's inputs are checked by the input layout.
-            const bool target =
-                !input && stage == shaderblob::kPixel && semantic.compare(0, 9, "SV_TARGET") == 0;
-            if (semantic.compare(0, 3, "SV_") == 0 && !target && interStage) {
+            if (semantic.compare(0, 3, "SV_") == 0 && interStage) {
                 diagnostics_.Error("'" + request_.entryPoint + "': invalid " + request_.profile +
                                        " " + direction + " semantic '" + semantic + "'",
                                    entry_);
@@ -560,6 +566,41 @@ class CrossCompile {
             varyings_.push_back(Varying{input, registerName, locations});
         }
         return ok;
+    }
+
+    // A pixel shader writes render targets and depth alone: glslang makes
+    // SV_Depth a built-in, and each output left must be SV_Target0-7, which
+    // goes to the target of its index. The Direct3D 9 names (COLOR, DEPTH)
+    // are valid only in the compatibility mode, which the layer does not build.
+    bool PlaceTarget(const spvc_reflected_resource& var, const std::string& semantic,
+                     unsigned* taken) {
+        std::string base;
+        unsigned index = 0;
+        SplitSemantic(semantic, &base, &index);
+        const unsigned count = LocationCount(var.type_id, false);
+        const std::string where = "'" + request_.entryPoint + "': ";
+        if (base != "SV_TARGET" || index >= kRenderTargets) {
+            diagnostics_.Error(where + "invalid " + request_.profile + " output semantic '" +
+                                   semantic + "'",
+                               entry_);
+            return false;
+        }
+        if (count > kRenderTargets - index) {
+            diagnostics_.Error(where + "output semantic '" + semantic + "' does not fit the " +
+                                   std::to_string(kRenderTargets) + " render targets",
+                               entry_);
+            return false;
+        }
+        const unsigned mask = ((1u << count) - 1) << index;
+        if ((*taken & mask) != 0) {
+            diagnostics_.Error(where + "output semantic '" + semantic +
+                                   "' takes a render target that another output takes",
+                               entry_);
+            return false;
+        }
+        *taken |= mask;
+        spvc_compiler_set_decoration(compiler_, var.id, SpvDecorationLocation, index);
+        return true;
     }
 
     const Request& request_;
@@ -695,6 +736,15 @@ Result Compile(const Request& request) {
             diagnostics.Error(quotedEntry + " is not a geometry shader: a " + request.profile +
                                   " entry point needs a point, line or triangle input array "
                                   "and a stream output parameter",
+                              &entry);
+            return Fail(diagnostics, "");
+        }
+        // The count becomes dcl_maxOutputVertexCount, which takes 1 to the
+        // limit; the upper end is the output scalars' check below.
+        if (intermediate.getVertices() < 1) {
+            diagnostics.Error(quotedEntry + ": maxvertexcount(" +
+                                  std::to_string(intermediate.getVertices()) +
+                                  ") declares no vertex; the count must be at least 1",
                               &entry);
             return Fail(diagnostics, "");
         }
