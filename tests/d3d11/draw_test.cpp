@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace gfxtest {
@@ -634,6 +635,88 @@ TEST_F(d3d11Draw, SampleMaskWithoutSampleZeroDrawsNothing) {
     context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFE);
     context->Draw(3, 0);
     EXPECT_EQ(BackBuffer().Pixel(10, 10), Rgba(0, 0, 0, 255));
+}
+
+// A pixel shader in kPixelGlsl's shape whose outputs are `outputs`, each
+// given the constants' colour in `main`.
+std::string PixelGlsl(const std::string& outputs, const std::string& body) {
+    return "#version 450\n"
+           "layout(binding = 0, std140) uniform type_Params\n"
+           "{\n    vec4 position[3];\n    vec4 color;\n} Params;\n\n" +
+           outputs + "\nvoid main()\n{\n" + body + "}\n";
+}
+
+// A pixel shader writes the targets of its outputs' locations and no other.
+// Writes to a slot with no view are dropped: the debug layer's warning
+// (D3D11_MESSAGE_ID_DEVICE_DRAW_RENDERTARGETVIEW_NOT_SET) says "This is OK,
+// as writes of an unbound Render Target View are discarded". A bound target
+// that the shader does not write keeps its contents, as docs/deviations.md
+// says (the documentation is silent; GL leaves the draw buffer undefined), and
+// so does every target without a pixel shader: PSSetShader with NULL
+// "disables the shader for this pipeline stage".
+TEST_F(d3d11Draw, APixelShaderWritesOnlyTheTargetsOfItsOutputs) {
+    CreateDeviceAndTarget();
+    CreatePipeline();
+    const D3D11_TEXTURE2D_DESC desc =
+        TextureDesc(DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    ID3D11Texture2D* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
+    ID3D11RenderTargetView* other = nullptr;
+    ASSERT_EQ(device->CreateRenderTargetView(texture, nullptr, &other), S_OK);
+
+    const uint32_t blue = Rgba(0, 0, 255, 255);
+    const uint32_t red = Rgba(255, 0, 0, 255);
+    struct OutputCase {
+        const char* name;
+        const char* outputs; // null: no pixel shader
+        const char* body;
+        UINT backBufferSlot; // the back buffer's slot; `other` fills the slots below it
+        uint32_t expected;   // the back buffer where the triangle is
+    };
+    // Each case after one that leaves the back buffer alone draws into it
+    // again, so that a mask left over from a shader before would show.
+    const OutputCase cases[] = {
+        {"target 3 alone, nothing bound there", "layout(location = 3) out vec4 third;\n",
+         "    third = Params.color;\n", 0, blue},
+        {"target 0", "layout(location = 0) out vec4 first;\n", "    first = Params.color;\n", 0,
+         red},
+        {"target 0 alone, the back buffer in slot 1", "layout(location = 0) out vec4 first;\n",
+         "    first = Params.color;\n", 1, blue},
+        {"target 1 alone, the back buffer in slot 1", "layout(location = 1) out vec4 second;\n",
+         "    second = Params.color;\n", 1, red},
+        {"no output", "", "", 0, blue},
+        // llvmpipe crashed on this one, drawn with every colour masked.
+        {"depth alone", "", "    gl_FragDepth = 0.5;\n", 0, blue},
+        {"targets 0 and 1",
+         "layout(location = 0) out vec4 first;\nlayout(location = 1) out vec4 "
+         "second;\n",
+         "    first = Params.color;\n    second = Params.color;\n", 1, red},
+        {"no pixel shader", nullptr, "", 0, blue},
+    };
+    const float clear[4] = {0, 0, 1, 1};
+    for (const OutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ID3D11PixelShader* shader = nullptr;
+        if (c.outputs != nullptr) {
+            const auto blob = MakeBlob(shaderblob::kPixel, PixelGlsl(c.outputs, c.body));
+            ASSERT_EQ(device->CreatePixelShader(blob.data(), blob.size(), nullptr, &shader), S_OK)
+                << probe::LastShaderLog();
+        }
+        context->ClearRenderTargetView(renderTarget, clear);
+        DrawTriangle(Triangle({{-1, 1}, {1, 1}, {-1, -1}}, 0.5f, {1, 0, 0, 1}));
+        ID3D11RenderTargetView* views[2] = {other, renderTarget};
+        context->OMSetRenderTargets(c.backBufferSlot + 1, views + 1 - c.backBufferSlot, nullptr);
+        context->PSSetShader(shader, nullptr, 0);
+        context->ClearRenderTargetView(renderTarget, clear);
+        context->Draw(3, 0);
+        const probe::Frame frame = BackBuffer();
+        EXPECT_EQ(frame.Pixel(10, 10), c.expected) << std::hex << frame.Pixel(10, 10);
+        EXPECT_EQ(frame.Pixel(kWidth - 1, kHeight - 1), blue); // outside the triangle
+        ReleaseAndClear(shader);
+    }
+    context->ClearState();
+    other->Release();
+    texture->Release();
 }
 
 } // namespace

@@ -238,10 +238,10 @@ HRESULT CreateShader(Device* device, const char* name, const void* bytecode, SIZ
     if (build)
         device->MakeCurrent();
     GLuint program = 0;
-    bool windowY = false;
+    ShaderFacts facts;
     hr = layer::NoThrow([&] {
         return BuildProgram(bytecode, length, stage, name, build ? &device->varyings() : nullptr,
-                            &program, &windowY);
+                            &program, &facts);
     });
     if (FAILED(hr))
         return hr;
@@ -250,7 +250,7 @@ HRESULT CreateShader(Device* device, const char* name, const void* bytecode, SIZ
     if (device->lost())
         return DXGI_ERROR_DEVICE_REMOVED;
     hr = layer::NoThrow([&] {
-        *out = new ShaderType(device, program, windowY);
+        *out = new ShaderType(device, program, facts);
         return S_OK;
     });
     if (FAILED(hr))

@@ -138,8 +138,13 @@ void DeviceContext::GSSetShader(ID3D11GeometryShader* pShader, ID3D11ClassInstan
 void DeviceContext::PSSetShader(ID3D11PixelShader* pPixelShader, ID3D11ClassInstance* const*,
                                 UINT NumClassInstances) {
     PROBE_TRACE("PSSetShader", "%p, %u", static_cast<void*>(pPixelShader), NumClassInstances);
+    // The masks hold back the targets that the shader leaves unwritten.
     if (bound_.ps.Hold(static_cast<PixelShader*>(pPixelShader)))
-        dirty_ |= GlState::kShaders;
+        dirty_ |= GlState::kShaders | GlState::kBlend;
+}
+
+uint8_t DeviceContext::WrittenTargets() const {
+    return bound_.ps != nullptr ? bound_.ps->writtenTargets() : 0;
 }
 
 void DeviceContext::SetConstantBuffers(StageIndex stage, UINT start, UINT count,
@@ -325,11 +330,27 @@ void DeviceContext::Flush() {
     if (dirty_ & GlState::kDepthStencil)
         FlushDepthStencil();
     dirty_ = 0;
-    bool target = bound_.depth != nullptr;
-    for (const RenderTargetView* view : bound_.targets)
-        target = target || view != nullptr;
-    // Without a vertex shader, a target or a viewport, the platform draws nothing.
-    drawable_ = bound_.vs != nullptr && target && bound_.viewportCount > 0;
+    // Without a vertex shader, a target or a viewport, the platform draws
+    // nothing. NOTE: nor does a draw that could change no target, which is
+    // not handed to GL: llvmpipe crashed (SIGSEGV in LLVMTypeOf) compiling a
+    // fragment shader that writes depth alone, with every colour masked and
+    // no depth test, in the window's framebuffer.
+    drawable_ = bound_.vs != nullptr && bound_.viewportCount > 0 && ChangesATarget();
+}
+
+bool DeviceContext::ChangesATarget() const {
+    const BlendState* blend = bound_.blend;
+    const GlBlend& b = blend != nullptr ? blend->gl() : DefaultBlend();
+    const uint8_t written = WrittenTargets();
+    for (unsigned i = 0; i < kMaxTargets; ++i) {
+        if (bound_.targets[i] != nullptr && (written >> i & 1) != 0 && b.targets[i].writeMask != 0)
+            return true;
+    }
+    if (bound_.depth == nullptr)
+        return false;
+    const DepthStencilState* state = bound_.depthStencil;
+    const GlDepthStencil& d = state != nullptr ? state->gl() : DefaultDepthStencil();
+    return d.depthTest || d.stencilTest;
 }
 
 void DeviceContext::Present(const Texture2D& backBuffer, win32::Surface* surface,
@@ -580,9 +601,12 @@ void DeviceContext::FlushBlend() {
         }
     }
     gl_.SetAlphaToCoverage(b.alphaToCoverage);
+    // GL leaves a draw buffer that the fragment shader does not write
+    // undefined; the platform's target keeps what it holds.
+    const uint8_t written = WrittenTargets();
     for (unsigned i = 0; i < kMaxTargets; ++i) {
         gl_.SetBlendEnabled(i, b.targets[i].enable);
-        gl_.SetColorMask(i, b.targets[i].writeMask);
+        gl_.SetColorMask(i, (written >> i & 1) != 0 ? b.targets[i].writeMask : 0);
     }
 }
 

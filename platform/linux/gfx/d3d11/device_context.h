@@ -112,6 +112,10 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     void FlushViewports();
     void FlushRasterizer();
     void FlushBlend();
+    // The render targets the bound pixel shader writes (none without one).
+    uint8_t WrittenTargets() const;
+    // Whether a draw with what is bound could write a colour, depth or stencil.
+    bool ChangesATarget() const;
     void FlushBlendFactor();
     void FlushDepthStencil();
 

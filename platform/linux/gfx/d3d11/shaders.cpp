@@ -3,6 +3,7 @@
 #include "platform/linux/base/text.h"
 #include "platform/linux/gfx/d3d11/device.h"
 #include "platform/linux/gfx/d3d11/varyings.h"
+#include "platform/linux/gfx/gl/gl_state.h"
 #include "platform/linux/include/win32.h"
 
 #include <algorithm>
@@ -73,16 +74,35 @@ std::string InfoLog(GLuint object, bool linked) {
     return log.empty() ? std::string("the driver refused the shader and gave no reason") : log;
 }
 
+// The draw buffers a linked fragment program writes, as the driver reports
+// its outputs: GL leaves a buffer the program does not write undefined.
+uint8_t WrittenTargets(GLuint program) {
+    GLint outputs = 0;
+    glGetProgramInterfaceiv(program, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &outputs);
+    uint8_t written = 0;
+    for (GLint output = 0; output < outputs; ++output) {
+        const GLenum properties[2] = {GL_LOCATION, GL_ARRAY_SIZE};
+        GLint values[2] = {-1, 0};
+        glGetProgramResourceiv(program, GL_PROGRAM_OUTPUT, GLuint(output), 2, properties, 2,
+                               nullptr, values);
+        // Built-ins such as gl_FragDepth have no location.
+        for (GLint i = 0;
+             values[0] >= 0 && i < values[1] && values[0] + i < GLint(GlState::kMaxTargets); ++i)
+            written |= uint8_t(1u << (values[0] + i));
+    }
+    return written;
+}
+
 } // namespace
 
 HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage,
                      const char* method, VaryingRegisters* varyings, GLuint* program,
-                     bool* windowY) {
+                     ShaderFacts* facts) {
     size_t size = 0;
     const char* source = shaderblob::Payload(bytecode, length, stage, &size);
     if (source == nullptr)
         return E_INVALIDARG;
-    *windowY = ReadsWindowY(source, size);
+    facts->windowY = ReadsWindowY(source, size);
     if (varyings == nullptr)
         return S_FALSE;
     std::string defines, why;
@@ -141,6 +161,8 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
         }
         glUniformBlockBinding(linked, GLuint(block), UniformBinding(IndexOf(stage), UINT(binding)));
     }
+    if (stage == shaderblob::kPixel)
+        facts->writtenTargets = WrittenTargets(linked);
     varyings->Keep();
     *program = linked;
     return S_OK;

@@ -23,26 +23,33 @@ inline GLuint UniformBinding(StageIndex stage, UINT slot) {
 
 class VaryingRegisters;
 
-// Checks the blob, then places its varyings among the device's and compiles
-// and links it as a separable program of the stage with its uniform blocks
-// moved to the stage's binding points. S_OK with the program, S_FALSE after
-// validation alone (no `varyings`: no program wanted), or E_INVALIDARG, with
-// the reason on the debug channel as the call `method` of ID3D11Device.
-// `windowY` tells whether the stage can see which way window rows run (see
-// Shader::readsWindowY).
-HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage,
-                     const char* method, VaryingRegisters* varyings, GLuint* program,
-                     bool* windowY);
-
-template <class Interface, StageIndex kStage> class Shader final : public Child<Interface> {
-  public:
-    Shader(Device* device, GLuint program, bool windowY)
-        : Child<Interface>(device), program_(program), windowY_(windowY) {}
-    GLuint program() const { return program_; }
+// What a built stage tells the context about itself.
+struct ShaderFacts {
     // Whether the stage reads the window position or a vertical derivative,
     // which come out mirrored when drawing straight into the window, whose
     // rows run the other way from the back buffer's.
-    bool readsWindowY() const { return windowY_; }
+    bool windowY = false;
+    // The render targets a pixel shader writes, bit i for target i.
+    uint8_t writtenTargets = 0;
+};
+
+// Checks the blob, then places its varyings among the device's and compiles
+// and links it as a separable program of the stage with its uniform blocks
+// moved to the stage's binding points. S_OK with the program and its facts,
+// S_FALSE after validation alone (no `varyings`: no program wanted), or
+// E_INVALIDARG, with the reason on the debug channel as the call `method` of
+// ID3D11Device.
+HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage,
+                     const char* method, VaryingRegisters* varyings, GLuint* program,
+                     ShaderFacts* facts);
+
+template <class Interface, StageIndex kStage> class Shader final : public Child<Interface> {
+  public:
+    Shader(Device* device, GLuint program, const ShaderFacts& facts)
+        : Child<Interface>(device), program_(program), facts_(facts) {}
+    GLuint program() const { return program_; }
+    bool readsWindowY() const { return facts_.windowY; }
+    uint8_t writtenTargets() const { return facts_.writtenTargets; }
 
   protected:
     bool Answers(REFIID riid) const override;
@@ -50,7 +57,7 @@ template <class Interface, StageIndex kStage> class Shader final : public Child<
   private:
     ~Shader() override;
     const GLuint program_;
-    const bool windowY_;
+    const ShaderFacts facts_;
 };
 
 using VertexShader = Shader<ID3D11VertexShader, kVertexStage>;
