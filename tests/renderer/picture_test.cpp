@@ -10,6 +10,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -221,6 +227,69 @@ TEST_F(PictureTest, TheWindowAndTheBackBufferDrawTheSameBytes) {
         EXPECT_LE(LargestChannelDifference(inWindow, copied), WindowPictureTolerance())
             << DifferingPixels(inWindow, copied) << " pixels differ by more than 8";
     }
+}
+
+// The program's scratch folder, build/ to run in beside misc/, whose shader
+// file has the pixel shader's output at `semantic`.
+class EditedShaderPictureTest : public PictureTest {
+  protected:
+    void SetUp() override {
+        std::ifstream in("../misc/D3D11Korvex.sh", std::ios::binary);
+        std::string shader((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string from = "float4 PS(GeometryOut input) : SV_Target";
+        const size_t at = shader.find(from);
+        ASSERT_NE(at, std::string::npos) << "the shader file no longer holds \"" << from << "\"";
+        shader.replace(at, from.size(), from + "3");
+        char root[] = "/tmp/korvex-picture-XXXXXX";
+        ASSERT_NE(mkdtemp(root), nullptr);
+        root_ = root;
+        ASSERT_EQ(mkdir((root_ + "/build").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((root_ + "/misc").c_str(), 0755), 0);
+        std::ofstream(root_ + "/misc/D3D11Korvex.sh", std::ios::binary) << shader;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        cwd_ = cwd;
+        ASSERT_EQ(chdir((root_ + "/build").c_str()), 0);
+        PictureTest::SetUp();
+    }
+
+    void TearDown() override {
+        PictureTest::TearDown();
+        if (!cwd_.empty()) {
+            EXPECT_EQ(chdir(cwd_.c_str()), 0);
+        }
+        if (!root_.empty()) {
+            std::remove((root_ + "/misc/D3D11Korvex.sh").c_str());
+            rmdir((root_ + "/misc").c_str());
+            rmdir((root_ + "/build").c_str());
+            rmdir(root_.c_str());
+        }
+    }
+
+    std::string root_, cwd_;
+};
+
+size_t PixelsNotClear(const Image& image) {
+    size_t count = 0;
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        count += IsClear(&image.rgba[i]) ? 0 : 1;
+    return count;
+}
+
+// The program's pixel shader writing SV_Target3, with a view bound at slot 0
+// alone: the platform drops the write (its debug layer warns, "This is OK, as
+// writes of an unbound Render Target View are discarded"), and target 0 keeps
+// its clear colour (docs/deviations.md), drawn in the window as copied. It
+// used to fill the cube with garbage that differed from run to run.
+TEST_F(EditedShaderPictureTest, AnOutputToAnUnboundTargetLeavesTheClearColour) {
+    EXPECT_EQ(PixelsNotClear(RenderAt(325)), 0u) << "in the window";
+    ASSERT_TRUE(probe::ResizeWindow(app.window, 740, 540));
+    DispatchWaitingMessages();
+    WindowProc(app.window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+    EXPECT_EQ(PixelsNotClear(RenderAt(325)), 0u) << "copied to the window";
+    probe::Frame shown;
+    ASSERT_TRUE(probe::LastWindowPicture(&shown));
+    EXPECT_EQ(shown.width, 740) << "the frame was not copied";
 }
 
 } // namespace
