@@ -11,7 +11,16 @@
 namespace gfxtest {
 namespace {
 
-class d3d11Draw : public GfxTest {};
+class d3d11Draw : public GfxTest {
+  protected:
+    // An RGBA8 texture of the back buffer's size, and its render-target view.
+    void CreateColourTarget(ID3D11Texture2D** texture, ID3D11RenderTargetView** view) {
+        const D3D11_TEXTURE2D_DESC desc =
+            TextureDesc(DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+        ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, texture), S_OK);
+        ASSERT_EQ(device->CreateRenderTargetView(*texture, nullptr, view), S_OK);
+    }
+};
 
 struct ClearCase {
     const char* name;
@@ -523,12 +532,9 @@ TEST_F(d3d11Draw, ClearOfATargetBoundInALaterSlot) {
     D3D11_BLEND_DESC blend{}; // every target's write mask empty
     ID3D11BlendState* writesNothing = nullptr;
     ASSERT_EQ(device->CreateBlendState(&blend, &writesNothing), S_OK);
-    const D3D11_TEXTURE2D_DESC desc =
-        TextureDesc(DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
     ID3D11Texture2D* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
     ID3D11RenderTargetView* other = nullptr;
-    ASSERT_EQ(device->CreateRenderTargetView(texture, nullptr, &other), S_OK);
+    ASSERT_NO_FATAL_FAILURE(CreateColourTarget(&texture, &other));
 
     const float black[4] = {0, 0, 0, 1};
     const float green[4] = {0, 1, 0, 1};
@@ -657,12 +663,9 @@ std::string PixelGlsl(const std::string& outputs, const std::string& body) {
 TEST_F(d3d11Draw, APixelShaderWritesOnlyTheTargetsOfItsOutputs) {
     CreateDeviceAndTarget();
     CreatePipeline();
-    const D3D11_TEXTURE2D_DESC desc =
-        TextureDesc(DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
     ID3D11Texture2D* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &texture), S_OK);
     ID3D11RenderTargetView* other = nullptr;
-    ASSERT_EQ(device->CreateRenderTargetView(texture, nullptr, &other), S_OK);
+    ASSERT_NO_FATAL_FAILURE(CreateColourTarget(&texture, &other));
 
     const uint32_t blue = Rgba(0, 0, 255, 255);
     const uint32_t red = Rgba(255, 0, 0, 255);
