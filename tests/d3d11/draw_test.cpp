@@ -659,7 +659,8 @@ std::string PixelGlsl(const std::string& outputs, const std::string& body) {
 // that the shader does not write keeps its contents, as docs/deviations.md
 // says (the documentation is silent; GL leaves the draw buffer undefined), and
 // so does every target without a pixel shader: PSSetShader with NULL
-// "disables the shader for this pipeline stage".
+// "disables the shader for this pipeline stage" (learn.microsoft.com/windows/
+// win32/api/d3d11/nf-d3d11-id3d11devicecontext-pssetshader).
 TEST_F(d3d11Draw, APixelShaderWritesOnlyTheTargetsOfItsOutputs) {
     CreateDeviceAndTarget();
     CreatePipeline();
