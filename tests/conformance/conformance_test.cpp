@@ -36,6 +36,8 @@ constexpr const char* kDocSwapChainDesc = KORVEX_DOC "api/dxgi/ns-dxgi-dxgi_swap
 constexpr const char* kDocUsage = KORVEX_DOC "api/d3d11/ne-d3d11-d3d11_usage";
 constexpr const char* kDocMiscFlags = KORVEX_DOC "api/d3d11/ne-d3d11-d3d11_resource_misc_flag";
 constexpr const char* kDocBindFlags = KORVEX_DOC "api/d3d11/ne-d3d11-d3d11_bind_flag";
+// The flags CreateSwapChain takes in BufferUsage, READ_ONLY among them.
+constexpr const char* kDocUsageFlags = KORVEX_DOC "direct3ddxgi/dxgi-usage";
 constexpr const char* kDocTextureDesc = KORVEX_DOC "api/d3d11/ns-d3d11-d3d11_texture2d_desc";
 constexpr const char* kDocDepthTest =
     KORVEX_DOC "direct3d11/d3d10-graphics-programming-guide-depth-stencil";
@@ -52,7 +54,9 @@ constexpr UINT kReadOnlyDepth = 0x1; // D3D11_DSV_READ_ONLY_DEPTH
 constexpr DXGI_FORMAT kR8G8B8A8Typeless = DXGI_FORMAT(27);
 constexpr DXGI_FORMAT kBC5Unorm = DXGI_FORMAT(83);
 constexpr D3D11_RTV_DIMENSION kRtvTexture2DMS = D3D11_RTV_DIMENSION(6);
-constexpr UINT kPresentAllowTearing = 0x200; // DXGI_PRESENT_ALLOW_TEARING
+constexpr UINT kPresentAllowTearing = 0x200;   // DXGI_PRESENT_ALLOW_TEARING
+constexpr UINT kUsageReadOnly = 0x100;         // DXGI_USAGE_READ_ONLY
+constexpr UINT kUsageDiscardOnPresent = 0x200; // DXGI_USAGE_DISCARD_ON_PRESENT
 
 // The device triple as the program makes it, for every table but the first.
 class WithDevice : public Suite {
@@ -143,6 +147,22 @@ int64_t BufferSize(IDXGISwapChain* swapChain) {
     texture->GetDesc(&desc);
     texture->Release();
     return int64_t(desc.Width) << 16 | desc.Height;
+}
+
+// The back buffer's BindFlags of a swap chain made with the program's usage and `more`.
+int64_t BufferBindFlags(Suite& c, UINT more) {
+    IDXGISwapChain* made = nullptr;
+    EXPECT_EQ(CreateWith(
+                  c, [more](DXGI_SWAP_CHAIN_DESC& d) { d.BufferUsage |= more; }, &made),
+              S_OK);
+    ID3D11Texture2D* texture = nullptr;
+    if (made == nullptr ||
+        made->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&texture)) != S_OK)
+        return -1;
+    D3D11_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
+    texture->Release();
+    return desc.BindFlags;
 }
 
 // A view of the back buffer, bound, and the caller's references to both given up.
@@ -403,6 +423,16 @@ const Row kCreateRows[] = {
              c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferUsage |= DXGI_USAGE_SHADER_INPUT; });
      },
      "swap-chain-usages"},
+    {"D3D11CreateDeviceAndSwapChain", "BufferUsage RENDER_TARGET_OUTPUT | READ_ONLY", S_OK,
+     kDocUsageFlags,
+     [](Suite& c) -> int64_t {
+         return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferUsage |= kUsageReadOnly; });
+     },
+     "swap-chain-usages"},
+    {"D3D11CreateDeviceAndSwapChain",
+     "BufferUsage RENDER_TARGET_OUTPUT | DISCARD_ON_PRESENT: the buffer's BindFlags",
+     D3D11_BIND_RENDER_TARGET, WINE_DXGI "test_swapchain_parameters",
+     [](Suite& c) -> int64_t { return BufferBindFlags(c, kUsageDiscardOnPresent); }},
     {"D3D11CreateDeviceAndSwapChain", "SEQUENTIAL, BufferCount 3", S_OK, kDocSwapEffect,
      [](Suite& c) -> int64_t {
          return CreateWith(
@@ -487,19 +517,7 @@ const Row kCreateRows[] = {
      }},
     {"D3D11CreateDeviceAndSwapChain", "BufferUsage RENDER_TARGET_OUTPUT: the buffer's BindFlags",
      D3D11_BIND_RENDER_TARGET, kDocBindFlags,
-     [](Suite& c) -> int64_t {
-         IDXGISwapChain* made = nullptr;
-         EXPECT_EQ(CreateWith(
-                       c, [](DXGI_SWAP_CHAIN_DESC&) {}, &made),
-                   S_OK);
-         ID3D11Texture2D* texture = nullptr;
-         EXPECT_EQ(made->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&texture)),
-                   S_OK);
-         D3D11_TEXTURE2D_DESC desc{};
-         texture->GetDesc(&desc);
-         texture->Release();
-         return desc.BindFlags;
-     }},
+     [](Suite& c) -> int64_t { return BufferBindFlags(c, 0); }},
     {"D3D11CreateDeviceAndSwapChain", "every out-pointer null", S_FALSE,
      WINE_D3D11 "test_create_device",
      [](Suite& c) -> int64_t {

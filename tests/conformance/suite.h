@@ -82,8 +82,9 @@ inline const Deviation kDeviations[] = {
      "unsupported."},
     {"swap-chain-usages", DXGI_ERROR_UNSUPPORTED,
      "Back buffers are render targets only: nothing samples, shares or writes unordered into "
-     "them (see shader-resources). DXGI_USAGE_SHADER_INPUT, SHARED and UNORDERED_ACCESS are "
-     "refused at creation as unsupported."},
+     "them (see shader-resources), and read-only buffers are the earlier buffers that are not "
+     "built (see sequential-swap-effects). DXGI_USAGE_SHADER_INPUT, SHARED, READ_ONLY and "
+     "UNORDERED_ACCESS are refused at creation as unsupported."},
     {"multisampled-swap-chain", DXGI_ERROR_UNSUPPORTED,
      "Multisampled back buffers are not built (see multisampled-textures). Refused at "
      "creation as unsupported."},
