@@ -217,8 +217,12 @@ D3D11_BUFFER_DESC WithMisc(D3D11_BUFFER_DESC desc, UINT misc) {
     return desc;
 }
 
-constexpr UINT kMiscGenerateMips = 0x1; // D3D11_RESOURCE_MISC_GENERATE_MIPS
-constexpr UINT kMiscTextureCube = 0x4;  // D3D11_RESOURCE_MISC_TEXTURECUBE
+constexpr UINT kMiscGenerateMips = 0x1;   // D3D11_RESOURCE_MISC_GENERATE_MIPS
+constexpr UINT kMiscTextureCube = 0x4;    // D3D11_RESOURCE_MISC_TEXTURECUBE
+constexpr UINT kMiscShared = 0x2;         // D3D11_RESOURCE_MISC_SHARED
+constexpr UINT kMiscDrawIndirect = 0x10;  // D3D11_RESOURCE_MISC_DRAWINDIRECT_ARGS
+constexpr UINT kMiscAllowRawViews = 0x20; // D3D11_RESOURCE_MISC_BUFFER_ALLOW_RAW_VIEWS
+constexpr UINT kMiscStructured = 0x40;    // D3D11_RESOURCE_MISC_BUFFER_STRUCTURED
 
 HRESULT RenderTargetViewOf(Suite& c, const D3D11_TEXTURE2D_DESC& texture,
                            const D3D11_RENDER_TARGET_VIEW_DESC* desc) {
@@ -794,6 +798,33 @@ const Row kDeviceRows[] = {
              c, WithMisc(BufferDesc(16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER),
                          kMiscTextureCube));
      }},
+    {"CreateBuffer", "constant buffer, MiscFlags BUFFER_ALLOW_RAW_VIEWS", E_INVALIDARG,
+     WINE_D3D11 "test_create_buffer",
+     [](Suite& c) -> int64_t {
+         return CreateBuffer(
+             c, WithMisc(BufferDesc(16, D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER),
+                         kMiscAllowRawViews));
+     }},
+    {"CreateBuffer", "bound to nothing, MiscFlags SHARED", S_OK, WINE_D3D11 "test_create_buffer",
+     [](Suite& c) -> int64_t {
+         return CreateBuffer(c, WithMisc(BufferDesc(1024, D3D11_USAGE_DEFAULT, 0), kMiscShared));
+     },
+     "other-buffers"},
+    {"CreateBuffer", "bound to nothing, MiscFlags DRAWINDIRECT_ARGS", S_OK,
+     WINE_D3D11 "test_create_buffer",
+     [](Suite& c) -> int64_t {
+         return CreateBuffer(c,
+                             WithMisc(BufferDesc(1024, D3D11_USAGE_DEFAULT, 0), kMiscDrawIndirect));
+     },
+     "other-buffers"},
+    {"CreateBuffer", "bound to nothing, MiscFlags BUFFER_STRUCTURED, 16-byte stride", S_OK,
+     WINE_D3D11 "test_create_buffer",
+     [](Suite& c) -> int64_t {
+         D3D11_BUFFER_DESC desc = WithMisc(BufferDesc(1024, D3D11_USAGE_DEFAULT, 0), kMiscStructured);
+         desc.StructureByteStride = 16;
+         return CreateBuffer(c, desc);
+     },
+     "other-buffers"},
     {"CreateTexture2D", "64x64 R8G8B8A8_UNORM render target", S_OK,
      WINE_D3D11 "test_create_texture2d",
      [](Suite& c) -> int64_t { return CreateTexture(c, Target()); }},

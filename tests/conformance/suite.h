@@ -64,6 +64,10 @@ inline const Deviation kDeviations[] = {
     {"multisample-views", E_INVALIDARG,
      "TEXTURE2DMS views are not built, as multisampled textures are not: a single-sampled "
      "texture takes TEXTURE2D views, which draw the same. Refused at creation."},
+    {"other-buffers", E_INVALIDARG,
+     "Buffers are constant buffers only, as the program binds nothing else: buffers bound to "
+     "nothing, shared, structured and indirect-argument buffers are not built. Refused at "
+     "creation."},
     {"staging-resources", E_INVALIDARG,
      "Staging buffers are not built: no copy between resources is declared, so nothing could "
      "fill or read one. Refused at creation."},
