@@ -619,7 +619,7 @@ const Row kCreateRows[] = {
 
 const Row kUnknownRows[] = {
     {"Release", "a bound rasterizer state's only caller reference", 0,
-     WINE_D3D11_UNLINED "test_create_rasterizer_state",
+     WINE_D3D11 "5382 test_state_refcounting",
      [](Suite& c) -> int64_t {
          ID3D11RasterizerState* state = Rasterizer(c);
          c.context->RSSetState(state);
@@ -670,7 +670,7 @@ const Row kUnknownRows[] = {
          return texture->Release();
      }},
     {"Release", "a render-target view bound to the context", 0,
-     WINE_D3D11_UNLINED "test_create_rendertarget_view",
+     WINE_D3D11 "5423 test_state_refcounting",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = c.Keep(BackBuffer(c));
          ID3D11RenderTargetView* view = nullptr;
