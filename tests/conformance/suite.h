@@ -64,6 +64,10 @@ inline const Deviation kDeviations[] = {
     {"multisample-views", E_INVALIDARG,
      "TEXTURE2DMS views are not built, as multisampled textures are not: a single-sampled "
      "texture takes TEXTURE2D views, which draw the same. Refused at creation."},
+    {"other-buffers", E_INVALIDARG,
+     "Buffers are constant buffers only, as the program binds nothing else: buffers bound to "
+     "nothing, shared, structured and indirect-argument buffers are not built. Refused at "
+     "creation."},
     {"staging-resources", E_INVALIDARG,
      "Staging buffers are not built: no copy between resources is declared, so nothing could "
      "fill or read one. Refused at creation."},
@@ -82,8 +86,9 @@ inline const Deviation kDeviations[] = {
      "unsupported."},
     {"swap-chain-usages", DXGI_ERROR_UNSUPPORTED,
      "Back buffers are render targets only: nothing samples, shares or writes unordered into "
-     "them (see shader-resources). DXGI_USAGE_SHADER_INPUT, SHARED and UNORDERED_ACCESS are "
-     "refused at creation as unsupported."},
+     "them (see shader-resources), and read-only buffers are the earlier buffers that are not "
+     "built (see sequential-swap-effects). DXGI_USAGE_SHADER_INPUT, SHARED, READ_ONLY and "
+     "UNORDERED_ACCESS are refused at creation as unsupported."},
     {"multisampled-swap-chain", DXGI_ERROR_UNSUPPORTED,
      "Multisampled back buffers are not built (see multisampled-textures). Refused at "
      "creation as unsupported."},

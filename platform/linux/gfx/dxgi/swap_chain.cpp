@@ -12,9 +12,11 @@ namespace {
 constexpr UINT kMaxBuffers = 16;    // DXGI_MAX_SWAP_CHAIN_BUFFERS
 constexpr UINT kKnownUsage = 0x7F0; // DXGI_USAGE_SHADER_INPUT .. DXGI_USAGE_UNORDERED_ACCESS
 // Usages the platform gives a back buffer but the layer does not build:
-// nothing samples, shares or writes unordered into a buffer here.
-constexpr UINT kUnbuiltUsage =
-    DXGI_USAGE_SHADER_INPUT | 0x80 /* SHARED */ | 0x400 /* UNORDERED_ACCESS */;
+// nothing samples, shares or writes unordered into a buffer here, and a
+// read-only buffer is what the platform makes of earlier buffers, not built
+// either. DISCARD_ON_PRESENT asks for nothing a discarding chain lacks.
+constexpr UINT kUnbuiltUsage = DXGI_USAGE_SHADER_INPUT | 0x80 /* SHARED */ | 0x100 /* READ_ONLY */ |
+                               0x400 /* UNORDERED_ACCESS */;
 constexpr UINT kKnownFlags =
     DXGI_SWAP_CHAIN_FLAG_NONPREROTATED | DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
 constexpr UINT kPresentDoNotSequence = 0x2; // DXGI_PRESENT_DO_NOT_SEQUENCE
@@ -140,7 +142,7 @@ HRESULT ValidateSwapChainDesc(const DXGI_SWAP_CHAIN_DESC* desc) {
     // Valid on the platform, but not built here (see docs/deviations.md):
     // sequential swap effects with earlier buffers for GetBuffer to hand out;
     // multisampled, sRGB and other display formats' back buffers; back
-    // buffers for shader input, sharing or unordered access.
+    // buffers for shader input, sharing, reading only or unordered access.
     if (HasEarlierBuffers(desc->SwapEffect, desc->BufferCount) || desc->SampleDesc.Count != 1 ||
         !IsBackBufferFormat(StoredValue(desc->BufferDesc.Format)) ||
         (desc->BufferUsage & kUnbuiltUsage) != 0)
