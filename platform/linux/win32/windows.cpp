@@ -285,14 +285,9 @@ HWND AdoptWindow(int slot, int classIndex, SDL_Window* sdl, win32::Surface* surf
     record.sdl = sdl;
     record.surface = surface;
     record.sdlId = SDL_GetWindowID(sdl);
-    // X lets any client make a window of up to 32767 pixels a side, whose GL
-    // framebuffer a driver need not draw (llvmpipe crashes in its swap): the
-    // window manager keeps every resize within the largest back buffer's
-    // side (D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION), and so does SDL ours.
-    constexpr int kLargestSide = 16384;
-    SDL_SetWindowMaximumSize(sdl, kLargestSide, kLargestSide);
     win32::detail::RefreshDrawableSize(record);
     win32::detail::WatchVisibility(record);
+    win32::detail::LimitWindowSize(record);
     classes[classIndex].windows++;
     return win32::detail::HandleOf(record);
 }
