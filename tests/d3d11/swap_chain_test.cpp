@@ -433,6 +433,40 @@ TEST_F(d3d11SwapChain, PresentToANeverShownWindow) {
     EXPECT_EQ(probe::PresentCount(), 1u);
 }
 
+// No window is larger on a side than the largest back buffer (16384,
+// D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION), though X allows 32767: a driver need
+// not draw a framebuffer past its texture limits, and llvmpipe crashes in the
+// swap of one of 32767x32767. A buffer sized from the client area is then
+// the largest one, and presents as any other.
+TEST_F(d3d11SwapChain, NoWindowIsLargerThanTheLargestBuffer) {
+    CreateDeviceAndTarget();
+    struct Case {
+        int width, height;
+        UINT expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {16384, 64, 16384, 64},
+        {16385, 64, 16384, 64},
+        {64, 32767, 64, 16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        ASSERT_TRUE(probe::ResizeWindow(window, c.width, c.height));
+        Pump();
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(window, &client));
+        EXPECT_EQ(client.right, LONG(c.expectedWidth));
+        EXPECT_EQ(client.bottom, LONG(c.expectedHeight));
+        ReleaseAndClear(renderTarget);
+        EXPECT_EQ(swapChain->ResizeBuffers(3, 0, 0, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+        EXPECT_EQ(BackBufferDesc().Width, c.expectedWidth);
+        EXPECT_EQ(BackBufferDesc().Height, c.expectedHeight);
+        const unsigned before = probe::PresentCount();
+        EXPECT_EQ(swapChain->Present(0, 0), S_OK);
+        EXPECT_EQ(probe::PresentCount(), before + 1);
+    }
+}
+
 // Windows sends WM_SIZE from inside SetFullscreenState: the program's resize
 // path runs before the call returns, and the buffers then fit the screen.
 TEST_F(d3d11SwapChain, FullScreenResizesFromInsideTheCall) {

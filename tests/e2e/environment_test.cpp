@@ -30,7 +30,7 @@ bool OnPath(const char* tool) {
     return std::system(command.c_str()) == 0;
 }
 
-enum class During { kNothing, kKillXServer, kSigterm, kSigint };
+enum class During { kNothing, kKillXServer, kSigterm, kSigint, kResizeLargestThenSigterm };
 
 struct Case {
     const char* name;
@@ -114,6 +114,18 @@ const std::vector<Case>& Cases() {
         // Asked to stop by the session or by Ctrl+C: a close.
         {"Sigterm", true, {}, {}, 0, During::kSigterm, 0, nullptr},
         {"Sigint", true, {}, {}, 0, During::kSigint, 0, nullptr},
+        // Another client makes the window the largest that X allows, which no
+        // window manager stops here, and then small again: llvmpipe crashed in
+        // the swap of its 32767 x 32767 framebuffer. Nothing is drawn into it,
+        // the picture comes back, and SIGTERM then ends the program as ever.
+        {"ResizedToTheLargestWindow",
+         true,
+         {},
+         {},
+         0,
+         During::kResizeLargestThenSigterm,
+         0,
+         nullptr},
     };
     return cases;
 }
@@ -147,6 +159,8 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
 #endif
     if (c.needsX && !OnPath("Xvfb"))
         GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb)";
+    if (c.during == During::kResizeLargestThenSigterm && !OnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (apt-get install xdotool)";
     struct stat info {};
     if (std::strcmp(c.name, "UnreachableDisplay") == 0 && stat("/tmp/.X11-unix/X987", &info) == 0)
         GTEST_SKIP() << "display :987 exists on this machine";
@@ -182,10 +196,25 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
         EXPECT_TRUE(testrun::WaitForWindowShowing(testrun::WindowShows::kPicture, pid,
                                                   server->display(), scratch.root()))
             << "no picture before the fault";
+        if (c.during == During::kResizeLargestThenSigterm) {
+            // Each --sync waits until the X server has given the window that
+            // size; a picture at the second shows that the program lived
+            // through the first, which it meets before the second.
+            for (const char* size : {"32767 32767", "320 240"}) {
+                const std::string resize =
+                    "DISPLAY=" + server->display() + " xdotool search --onlyvisible --pid " +
+                    std::to_string(pid) + " --name '^Direct3D 11 Korvex$' windowsize --sync %1 " +
+                    size;
+                EXPECT_EQ(std::system(resize.c_str()), 0) << resize;
+            }
+            EXPECT_TRUE(testrun::WaitForWindowShowing(testrun::WindowShows::kPicture, pid,
+                                                      server->display(), scratch.root()))
+                << "no picture after the largest window";
+        }
         if (c.during == During::kKillXServer)
             server->Kill();
         else
-            kill(pid, c.during == During::kSigterm ? SIGTERM : SIGINT);
+            kill(pid, c.during == During::kSigint ? SIGINT : SIGTERM);
     };
 
     const testrun::Ended ended =

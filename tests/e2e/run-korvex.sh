@@ -2,8 +2,8 @@
 # Runs the built program as a user would, on the X display given in DISPLAY
 # (under Xvfb with openbox, through scripts/with-xvfb): from the build folder,
 # so that "..\misc\D3D11Korvex.sh" resolves. Checks its picture, presses F2,
-# resizes, minimises and restores the window, presses Esc, and checks that the
-# program ends with exit code 0.
+# resizes (also to the widest window X allows), minimises and restores the
+# window, presses Esc, and checks that the program ends with exit code 0.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 build=${1:?usage: run-korvex.sh BUILD_DIR}
@@ -34,6 +34,20 @@ wait_for 5 test "$(window_size)" = "800x600" || fail "the window did not take th
 wait_for_picture "$window" "$shot_dir/resized.png" 10 ||
   fail "after F2 and a resize to 800x600 the picture does not fill the window (see resized.png)"
 
+# A window wider than the X server's largest (32767) is wider than any back
+# buffer: the window takes the largest back buffer's width instead (as it
+# would its height), and the program lives on and draws once the window is
+# small again. NOTE: 600 high, so that a run costs little memory; the same
+# width at 32767 high crashed llvmpipe in the swap.
+xdotool windowsize --sync "$window" 32767 600 || true
+wait_for 5 test "$(window_size)" != "800x600" || fail "the window did not take a new size"
+size=$(window_size)
+[ "$size" = "16384x600" ] || fail "the window took ${size:-no size (it is gone)}, not 16384x600"
+xdotool windowsize --sync "$window" 800 600 || true
+wait_for 5 test "$(window_size)" = "800x600" || fail "the window did not take the size 800x600 again"
+wait_for_picture "$window" "$shot_dir/shrunk.png" 30 ||
+  fail "after the widest window no picture at 800x600 (see shrunk.png)"
+
 xdotool windowminimize --sync "$window" || fail "could not minimise the window"
 # NOTE: while no window is active, xdotool's wait for the activation prints a
 # failed read of _NET_ACTIVE_WINDOW and goes on waiting; its status tells.
@@ -42,4 +56,4 @@ wait_for_picture "$window" "$shot_dir/restored.png" 10 ||
   fail "after minimising and restoring no picture (see restored.png)"
 
 close_or_fail "$window"
-echo "PASS: window, picture, F2, resize, minimise/restore and Esc; exit code 0"
+echo "PASS: window, picture, F2, resize, the widest window, minimise/restore and Esc; exit code 0"

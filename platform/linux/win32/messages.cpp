@@ -163,7 +163,8 @@ void HandleEvent(const SDL_Event& event) {
         QueueKey(event.key);
         break;
     case SDL_SYSWMEVENT:
-        win32::detail::NoteSystemEvent(event.syswm);
+        if (!win32::detail::AnswerResizeRequest(event.syswm))
+            win32::detail::NoteSystemEvent(event.syswm);
         break;
     default:
         break;

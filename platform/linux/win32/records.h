@@ -117,6 +117,11 @@ void PumpSdlEvents();
 void WatchVisibility(WindowRecord& record);
 // Notes a visibility event among SDL's raw system events.
 void NoteSystemEvent(const SDL_SysWMEvent& event);
+// Keeps a new window within the largest back buffer's size, whoever resizes
+// it (size_limit.cpp); AnswerResizeRequest makes a resize of another
+// client's that came to the window, and is false for any other event.
+void LimitWindowSize(const WindowRecord& record);
+bool AnswerResizeRequest(const SDL_SysWMEvent& event);
 // WM_CLOSE for the main window, once, after SIGTERM or SIGINT
 // (close_signals.cpp).
 void DeliverCloseSignal();

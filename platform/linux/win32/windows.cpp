@@ -287,6 +287,7 @@ HWND AdoptWindow(int slot, int classIndex, SDL_Window* sdl, win32::Surface* surf
     record.sdlId = SDL_GetWindowID(sdl);
     win32::detail::RefreshDrawableSize(record);
     win32::detail::WatchVisibility(record);
+    win32::detail::LimitWindowSize(record);
     classes[classIndex].windows++;
     return win32::detail::HandleOf(record);
 }

@@ -66,17 +66,39 @@ bool IsBufferCount(UINT count, DXGI_SWAP_EFFECT effect) {
     return count >= (IsFlip(effect) ? 2u : 1u) && count <= kMaxBuffers;
 }
 
-// A zero width or height stands for the client area's, as on the platform;
-// an empty client area (a minimised window's) gives the platform's 8 pixels.
-void ResolveSize(HWND window, UINT* width, UINT* height) {
+// A client area's side as a buffer's: an empty one (a minimised window's)
+// gives the platform's 8 pixels, and one past the largest texture the
+// largest buffer, which the present stretches to the window.
+UINT BufferSideFor(int clientSide) {
     constexpr int kEmptyClientSize = 8;
+    if (clientSide <= 0)
+        return kEmptyClientSize;
+    return UINT(clientSide) < kMaxTextureSize ? UINT(clientSide) : kMaxTextureSize;
+}
+
+// A zero width or height stands for the client area's, as on the platform.
+void ResolveSize(HWND window, UINT* width, UINT* height) {
     int clientWidth = 0;
     int clientHeight = 0;
     win32::GetClientSize(window, &clientWidth, &clientHeight);
     if (*width == 0)
-        *width = UINT(clientWidth > 0 ? clientWidth : kEmptyClientSize);
+        *width = BufferSideFor(clientWidth);
     if (*height == 0)
-        *height = UINT(clientHeight > 0 ? clientHeight : kEmptyClientSize);
+        *height = BufferSideFor(clientHeight);
+}
+
+// Whether the window's framebuffer is larger on a side than any buffer the
+// layer may make: nothing is drawn into it or swapped, since a driver need
+// not draw a framebuffer past its texture limits (llvmpipe crashes at
+// 32767), and the window is as good as occluded until it shrinks.
+bool IsPastLargestBuffer(HWND window) {
+    const win32::Surface* surface = win32::SurfaceOf(window);
+    if (surface == nullptr)
+        return false;
+    int width = 0;
+    int height = 0;
+    win32::GetDrawableSize(surface, &width, &height);
+    return UINT(width) > kMaxTextureSize || UINT(height) > kMaxTextureSize;
 }
 
 D3D11_TEXTURE2D_DESC BackBufferDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
@@ -206,7 +228,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     // presented. One the program hid itself is presented to, as on the platform.
     // A flip-model swap chain is never told so: its present answers S_OK,
     // and draws nothing that nobody could see.
-    if (win32::IsWindowOccluded(desc_.OutputWindow))
+    if (win32::IsWindowOccluded(desc_.OutputWindow) || IsPastLargestBuffer(desc_.OutputWindow))
         return IsFlip(desc_.SwapEffect) ? S_OK : DXGI_STATUS_OCCLUDED;
     // A test present presents nothing and answers what a real one would.
     if ((Flags & DXGI_PRESENT_TEST) != 0)
