@@ -30,7 +30,7 @@ bool OnPath(const char* tool) {
     return std::system(command.c_str()) == 0;
 }
 
-enum class During { kNothing, kKillXServer, kSigterm, kSigint };
+enum class During { kNothing, kKillXServer, kSigterm, kSigint, kDestroyWindow };
 
 struct Case {
     const char* name;
@@ -42,6 +42,8 @@ struct Case {
     int exitCode;
     const char* says;               // a piece of our one line; null: nothing said
     const char* alsoSays = nullptr; // a piece of a line before it, on the debug channel
+    // A line of the GL driver's that may come beside ours, and no other.
+    const char* driverMaySay = nullptr;
 };
 
 // Only the cases' own variables: no driver is asked for, as a user runs it.
@@ -114,6 +116,21 @@ const std::vector<Case>& Cases() {
         // Asked to stop by the session or by Ctrl+C: a close.
         {"Sigterm", true, {}, {}, 0, During::kSigterm, 0, nullptr},
         {"Sigint", true, {}, {}, 0, During::kSigint, 0, nullptr},
+        // Another client destroys the window (XDestroyWindow): the window's
+        // destruction, and the program ends. It used to go on without a
+        // window, presenting to nothing, and never end. NOTE: a frame the
+        // program was presenting just then makes zink say that it lost its
+        // swap chain.
+        {"WindowDestroyedByAnotherClient",
+         true,
+         {},
+         {},
+         0,
+         During::kDestroyWindow,
+         0,
+         nullptr,
+         nullptr,
+         "MESA: error: zink: swapchain killed"},
     };
     return cases;
 }
@@ -126,6 +143,22 @@ std::string LastLine(const std::string& text) {
     const size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
     const size_t begin = text.rfind('\n', end == 0 ? 0 : end - 1);
     return text.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin + 1));
+}
+
+// The text without the lines that start with `line`.
+std::string Without(const std::string& text, const char* line) {
+    if (line == nullptr)
+        return text;
+    std::string kept;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(begin, std::strlen(line), line) != 0)
+            kept += text.substr(begin, end - begin);
+        begin = end;
+    }
+    return kept;
 }
 
 size_t LinesOfOurs(const std::string& text) {
@@ -184,6 +217,9 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
             << "no picture before the fault";
         if (c.during == During::kKillXServer)
             server->Kill();
+        else if (c.during == During::kDestroyWindow)
+            EXPECT_TRUE(testrun::DestroyWindowOf(pid, server->display()))
+                << "xdotool windowclose failed";
         else
             kill(pid, c.during == During::kSigterm ? SIGTERM : SIGINT);
     };
@@ -200,7 +236,7 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
         EXPECT_TRUE(acted) << "it ended before the fault came:\n" << ended.said;
     }
     if (c.says == nullptr) {
-        EXPECT_EQ(ended.said, "");
+        EXPECT_EQ(Without(ended.said, c.driverMaySay), "");
         return;
     }
     EXPECT_EQ(LinesOfOurs(ended.said), 1u) << ended.said;

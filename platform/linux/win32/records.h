@@ -15,6 +15,7 @@ struct Surface {
     SDL_Window* sdl = nullptr;
     int holds = 0;
     bool orphaned = false; // its window is gone: the last release destroys it
+    bool x11Gone = false;  // another X client destroyed its X window
     int drawableWidth = 0; // as SDL last reported it
     int drawableHeight = 0;
 };
@@ -115,8 +116,13 @@ void PumpSdlEvents();
 // Asks the X server for the visibility events of a new window's X11 window;
 // nothing on other drivers.
 void WatchVisibility(WindowRecord& record);
-// Notes a visibility event among SDL's raw system events.
+// Notes a visibility event among SDL's raw system events, and destroys a
+// window whose X window another client destroyed.
 void NoteSystemEvent(const SDL_SysWMEvent& event);
+// SDL destroys a window by hiding it first, and on X waits for the server's
+// word that it is unmapped: for a window that another client destroyed, this
+// queues that word, which the server will never send.
+void AnswerUnmapWait(SDL_Window* sdl);
 // WM_CLOSE for the main window, once, after SIGTERM or SIGINT
 // (close_signals.cpp).
 void DeliverCloseSignal();

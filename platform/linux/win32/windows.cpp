@@ -153,14 +153,19 @@ void ShowSdl(SDL_Window* sdl) {
         SDL_ShowWindow(sdl);
 }
 
-void HideSdl(SDL_Window* sdl) {
-    if (!win32::IsDisplayLost())
-        SDL_HideWindow(sdl);
+// NOTE: not once another client destroyed the X window: SDL would wait for
+// its unmapping, which never comes.
+void HideSdl(const win32::Surface& surface) {
+    if (!win32::IsDisplayLost() && !surface.x11Gone)
+        SDL_HideWindow(surface.sdl);
 }
 
-void DestroySdl(SDL_Window* sdl) {
-    if (!win32::IsDisplayLost())
-        SDL_DestroyWindow(sdl);
+void DestroySdl(const win32::Surface& surface) {
+    if (win32::IsDisplayLost())
+        return;
+    if (surface.x11Gone)
+        win32::detail::AnswerUnmapWait(surface.sdl);
+    SDL_DestroyWindow(surface.sdl);
 }
 
 // Ends a window's life after WM_NCDESTROY: its handle dies, its queued
@@ -365,11 +370,11 @@ Surface* AdoptSurface(SDL_Window* sdl) {
 
 void DropSurface(Surface* surface) {
     if (surface->holds > 0) {
-        HideSdl(surface->sdl);
+        HideSdl(*surface);
         surface->orphaned = true;
         return;
     }
-    DestroySdl(surface->sdl);
+    DestroySdl(*surface);
     *surface = Surface{};
 }
 
@@ -467,7 +472,7 @@ void HoldSurface(Surface* surface) {
 void ReleaseSurface(Surface* surface) {
     if (--surface->holds > 0 || !surface->orphaned)
         return;
-    DestroySdl(surface->sdl);
+    DestroySdl(*surface);
     *surface = Surface{};
 }
 
@@ -615,7 +620,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
             return FALSE;
         record->visible = false;
         record->mapped = false;
-        HideSdl(record->sdl);
+        HideSdl(*record->surface);
         win32::detail::Send(hWnd, WM_SHOWWINDOW, FALSE, 0);
         return wasVisible;
     }
