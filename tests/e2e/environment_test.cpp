@@ -103,6 +103,17 @@ const std::vector<Case>& Cases() {
          During::kNothing,
          2,
          "No display could be opened"},
+        // SDL cannot start the driver asked for (no Wayland compositor): the
+        // line gives SDL's reason. It used to say "Not enough memory", which
+        // the README ties to ulimit -v.
+        {"SdlInitFails",
+         false,
+         {"SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=korvex-no-compositor"},
+         {},
+         0,
+         During::kNothing,
+         2,
+         "InitWindow failed with 0x20000001: SDL_Init: wayland not available"},
         // The X server gone while it runs is a removed device; Xlib's I/O
         // error handling used to exit(1).
         {"XServerKilled",

@@ -32,6 +32,10 @@ constexpr int kMaxClassName = 256; // Windows limits class names to 256 characte
 
 // Error codes that win32.h does not declare.
 constexpr DWORD kErrorNotEnoughQuota = 1816;
+// The layer's own code for a failure of SDL's, whose text (FormatMessageW)
+// is what SDL said. Bit 29 marks a code as an application's: the platform's
+// own codes never have it.
+constexpr DWORD kErrorSdl = 0x20000001;
 
 struct ClassRecord {
     bool used;
@@ -128,6 +132,10 @@ void AnswerUnmapWait(SDL_Window* sdl);
 void DeliverCloseSignal();
 // Drops queued messages of a window that is going away.
 void DropMessagesFor(HWND window);
+
+// Sets the last error to kErrorSdl, keeping SDL's message and the name of
+// the SDL call that failed for its text.
+void NoteSdlFailure(const char* call);
 
 // Sets the last error and returns the call's failure value.
 template <typename T> T Fail(DWORD error, T failure) {

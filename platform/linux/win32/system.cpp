@@ -26,6 +26,9 @@ thread_local DWORD lastError = ERROR_SUCCESS;
 // The instance handle points at this; its value means nothing.
 char moduleTag;
 
+// What SDL said of its last failure that the layer reported (kErrorSdl).
+wchar_t sdlFailure[512];
+
 // Marks a loaded shared object as never to be unloaded.
 int PinLoadedObject(dl_phdr_info* info, size_t, void*) {
     if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
@@ -113,7 +116,7 @@ bool EnsureSdl() {
         setenv("XCOMPOSEFILE", "/dev/null", 0);
     InstallXErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        NoteSdlFailure("SDL_Init");
         return false;
     }
     // NOTE: SDL falls back to its offscreen driver, without a word, when no
@@ -143,6 +146,13 @@ bool EnsureSdl() {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     return true;
+}
+
+void NoteSdlFailure(const char* call) {
+    const std::wstring said = text::WideFromUtf8(SDL_GetError());
+    std::swprintf(sdlFailure, sizeof sdlFailure / sizeof sdlFailure[0], L"%s: %ls.\r\n", call,
+                  said.empty() ? L"SDL gave no reason" : said.c_str());
+    SetLastError(kErrorSdl);
 }
 
 uint32_t Milliseconds() {
@@ -257,6 +267,8 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, const void* lpSource, DWORD dwMessage
         // device is the display.
         {ERROR_DEVICE_NOT_CONNECTED, L"No display could be opened (is DISPLAY set, and is its X "
                                      L"server running?).\r\n"},
+        // Empty until SDL has failed once.
+        {win32::detail::kErrorSdl, sdlFailure},
     };
     constexpr DWORD kErrorMrMidNotFound = 317;
     constexpr DWORD kErrorInsufficientBuffer = 122;
@@ -265,7 +277,7 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, const void* lpSource, DWORD dwMessage
         return 0;
     }
     for (const auto& message : kMessages) {
-        if (message.code != dwMessageId)
+        if (message.code != dwMessageId || message.text[0] == L'\0')
             continue;
         const size_t length = std::wcslen(message.text);
         if (length + 1 > nSize) {

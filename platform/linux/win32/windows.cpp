@@ -582,8 +582,10 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
         return nullptr;
     SDL_Window* sdl =
         CreateSdlWindow(lpWindowName, dwStyle, hMenu != nullptr, X, Y, nWidth, nHeight);
-    if (sdl == nullptr)
-        return Fail<HWND>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    if (sdl == nullptr) {
+        win32::detail::NoteSdlFailure("SDL_CreateWindow");
+        return nullptr;
+    }
     win32::Surface* surface = win32::detail::AdoptSurface(sdl);
     if (surface == nullptr) {
         SDL_DestroyWindow(sdl);
