@@ -104,6 +104,13 @@ bool VideoDriverAsked();
 // DISPLAY as they are before it: the X-only settings are made only then.
 bool SdlWillChooseX11(const char* asked, const char* display);
 
+// The X display's connection within a time limit (display_connect.cpp),
+// before SDL's start: false if the display accepts the connection and does
+// not answer its set-up in time. The check's connection is held until
+// EndDisplayCheck, after SDL has its own.
+bool DisplayAnswersInTime();
+void EndDisplayCheck();
+
 // X failures (x11_errors.cpp): the handlers go in before SDL's video start;
 // the display of a new window gets the exit handler that keeps Xlib from
 // exiting when the connection is lost.
@@ -130,6 +137,9 @@ void AnswerUnmapWait(SDL_Window* sdl);
 // WM_CLOSE for the main window, once, after SIGTERM or SIGINT
 // (close_signals.cpp).
 void DeliverCloseSignal();
+// From the first window on, SIGTERM and SIGINT close it instead of ending
+// the process at once.
+void NoteWindowMade();
 // Drops queued messages of a window that is going away.
 void DropMessagesFor(HWND window);
 

@@ -112,10 +112,19 @@ bool EnsureSdl() {
     // the characters), so the table is left empty unless the user names one.
     // Only on X: xkbcommon on Wayland reads the same variable, and says it
     // cannot read /dev/null as a Compose file on every start.
-    if (SdlWillChooseX11(SDL_getenv("SDL_VIDEODRIVER"), SDL_getenv("DISPLAY")))
+    const bool x11 = SdlWillChooseX11(SDL_getenv("SDL_VIDEODRIVER"), SDL_getenv("DISPLAY"));
+    if (x11)
         setenv("XCOMPOSEFILE", "/dev/null", 0);
     InstallXErrorHandlers();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // A display that accepts the connection and never answers is no display.
+    if (x11 && !DisplayAnswersInTime()) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return false;
+    }
+    const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (x11)
+        EndDisplayCheck();
+    if (started != 0) {
         NoteSdlFailure("SDL_Init");
         return false;
     }

@@ -599,6 +599,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
                         Y,       X,         LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
     if (!SendCreation(handle, &create))
         return nullptr;
+    win32::detail::NoteWindowMade();
     // WS_VISIBLE: the window shows itself at once, as ShowWindow(SW_SHOW) does.
     if (dwStyle & WS_VISIBLE)
         ShowWindow(handle, SW_SHOW);
