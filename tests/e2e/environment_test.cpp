@@ -9,14 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +34,14 @@ bool OnPath(const char* tool) {
     return std::system(command.c_str()) == 0;
 }
 
-enum class During { kNothing, kKillXServer, kSigterm, kSigint, kResizeLargestThenSigterm };
+enum class During {
+    kNothing,
+    kKillXServer,
+    kSigterm,
+    kSigint,
+    kResizeLargestThenSigterm,
+    kDestroyWindow
+};
 
 struct Case {
     const char* name;
@@ -42,6 +53,12 @@ struct Case {
     int exitCode;
     const char* says;               // a piece of our one line; null: nothing said
     const char* alsoSays = nullptr; // a piece of a line before it, on the debug channel
+    // A line of the GL driver's that may come beside ours, and no other.
+    const char* driverMaySay = nullptr;
+    // DISPLAY names a display that takes the connection and never answers;
+    // `during` then comes once the program's connection is there.
+    bool silentDisplay = false;
+    int endsBySignal = 0; // killed by it, not an exit code
 };
 
 // Only the cases' own variables: no driver is asked for, as a user runs it.
@@ -101,6 +118,45 @@ const std::vector<Case>& Cases() {
          During::kNothing,
          2,
          "No display could be opened"},
+        // A display that takes the connection and never answers its set-up
+        // is no display. It used to hang in SDL_Init for ever.
+        {"SilentDisplay",
+         false,
+         {},
+         {},
+         0,
+         During::kNothing,
+         2,
+         "No display could be opened",
+         nullptr,
+         nullptr,
+         true},
+        // SIGTERM while it connects: before a window exists there is nothing
+        // to close, and the signal ends it at once. It used to be noted for
+        // a window that never came, and the connection went on waiting.
+        {"SigtermWhileConnecting",
+         false,
+         {},
+         {},
+         0,
+         During::kSigterm,
+         0,
+         nullptr,
+         nullptr,
+         nullptr,
+         true,
+         SIGTERM},
+        // SDL cannot start the driver asked for (no Wayland compositor): the
+        // line gives SDL's reason. It used to say "Not enough memory", which
+        // the README ties to ulimit -v.
+        {"SdlInitFails",
+         false,
+         {"SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=korvex-no-compositor"},
+         {},
+         0,
+         During::kNothing,
+         2,
+         "InitWindow failed with 0x20000001: SDL_Init: wayland not available"},
         // The X server gone while it runs is a removed device; Xlib's I/O
         // error handling used to exit(1).
         {"XServerKilled",
@@ -126,6 +182,21 @@ const std::vector<Case>& Cases() {
          During::kResizeLargestThenSigterm,
          0,
          nullptr},
+        // Another client destroys the window (XDestroyWindow): the window's
+        // destruction, and the program ends. It used to go on without a
+        // window, presenting to nothing, and never end. NOTE: a frame the
+        // program was presenting just then makes zink say that it lost its
+        // swap chain.
+        {"WindowDestroyedByAnotherClient",
+         true,
+         {},
+         {},
+         0,
+         During::kDestroyWindow,
+         0,
+         nullptr,
+         nullptr,
+         "MESA: error: zink: swapchain killed"},
     };
     return cases;
 }
@@ -140,6 +211,22 @@ std::string LastLine(const std::string& text) {
     return text.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin + 1));
 }
 
+// The text without the lines that start with `line`.
+std::string Without(const std::string& text, const char* line) {
+    if (line == nullptr)
+        return text;
+    std::string kept;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(begin, std::strlen(line), line) != 0)
+            kept += text.substr(begin, end - begin);
+        begin = end;
+    }
+    return kept;
+}
+
 size_t LinesOfOurs(const std::string& text) {
     size_t count = text.rfind("korvex: ", 0) == 0 ? 1 : 0;
     for (size_t at = text.find("\nkorvex: "); at != std::string::npos;
@@ -147,6 +234,68 @@ size_t LinesOfOurs(const std::string& text) {
         ++count;
     return count;
 }
+
+// An X display that takes connections and never answers, as a hung server
+// does: listening sockets at both names that Xlib tries for display :N, the
+// abstract one and the file, on the first number free at both.
+class SilentDisplay {
+  public:
+    SilentDisplay() {
+        for (int number = 700; number < 800 && display_.empty(); ++number) {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            abstract_ = Listen('\0' + path);
+            file_ = abstract_ >= 0 ? Listen(path) : -1;
+            if (file_ >= 0) {
+                path_ = path;
+                display_ = ":" + std::to_string(number);
+                return;
+            }
+            CloseAll();
+        }
+    }
+    ~SilentDisplay() {
+        CloseAll();
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    bool ok() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }
+    // Waits for a client's connection at either name, within 30 s.
+    bool WaitForConnection() const {
+        pollfd ends[2] = {{abstract_, POLLIN, 0}, {file_, POLLIN, 0}};
+        return poll(ends, 2, 30000) > 0;
+    }
+
+  private:
+    static int Listen(const std::string& name) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.data(), name.size());
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + name.size());
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            listen(fd, 8) == 0)
+            return fd;
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    void CloseAll() {
+        for (int* fd : {&abstract_, &file_}) {
+            if (*fd >= 0)
+                close(*fd);
+            *fd = -1;
+        }
+    }
+
+    int abstract_ = -1;
+    int file_ = -1;
+    std::string path_;
+    std::string display_;
+};
 
 class Environment : public ::testing::TestWithParam<Case> {};
 
@@ -180,6 +329,13 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
     options.set.push_back(c.during == During::kKillXServer ? "LSAN_OPTIONS=detect_leaks=0"
                                                            : "LSAN_OPTIONS=print_suppressions=0");
     options.addressSpaceKiB = c.addressSpaceKiB;
+    std::unique_ptr<SilentDisplay> silent;
+    if (c.silentDisplay) {
+        silent = std::make_unique<SilentDisplay>();
+        if (!silent->ok())
+            GTEST_SKIP() << "no display number in 700-799 is free, or /tmp/.X11-unix is missing";
+        options.set.push_back("DISPLAY=" + silent->display());
+    }
     if (c.needsX) {
         owned = std::make_unique<testrun::XServer>();
         server = owned.get();
@@ -193,9 +349,12 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
             return;
         acted = true;
         // Start-up may be slow on a loaded machine or under a sanitizer.
-        EXPECT_TRUE(testrun::WaitForWindowShowing(testrun::WindowShows::kPicture, pid,
-                                                  server->display(), scratch.root()))
-            << "no picture before the fault";
+        if (silent)
+            EXPECT_TRUE(silent->WaitForConnection()) << "it never connected to the display";
+        else
+            EXPECT_TRUE(testrun::WaitForWindowShowing(testrun::WindowShows::kPicture, pid,
+                                                      server->display(), scratch.root()))
+                << "no picture before the fault";
         if (c.during == During::kResizeLargestThenSigterm) {
             // Each --sync waits until the X server has given the window that
             // size; a picture at the second shows that the program lived
@@ -213,23 +372,33 @@ TEST_P(Environment, EndsWithItsExitCodeAndLine) {
         }
         if (c.during == During::kKillXServer)
             server->Kill();
+        else if (c.during == During::kDestroyWindow)
+            EXPECT_TRUE(testrun::DestroyWindowOf(pid, server->display()))
+                << "xdotool windowclose failed";
         else
             kill(pid, c.during == During::kSigint ? SIGINT : SIGTERM);
     };
 
     const testrun::Ended ended =
         testrun::Run(KORVEX_BINARY, options, scratch.root() + "/stderr.txt");
-    std::printf("%s: exit %d in %.2f s: %s", c.name, ended.code, ended.seconds,
+    std::printf("%s: %s %d in %.2f s: %s", c.name, ended.exited ? "exit" : "signal",
+                ended.exited ? ended.code : ended.signal, ended.seconds,
                 ended.said.empty() ? "(nothing said)\n" : ended.said.c_str());
     ASSERT_TRUE(ended.started);
     EXPECT_FALSE(ended.timedOut) << "still running after the time limit";
-    ASSERT_TRUE(ended.exited) << "killed by signal " << ended.signal << "\n" << ended.said;
-    EXPECT_EQ(ended.code, c.exitCode) << ended.said;
+    if (c.endsBySignal != 0) {
+        EXPECT_EQ(ended.signal, c.endsBySignal)
+            << (ended.exited ? "exit " + std::to_string(ended.code) : "") << "\n"
+            << ended.said;
+    } else {
+        ASSERT_TRUE(ended.exited) << "killed by signal " << ended.signal << "\n" << ended.said;
+        EXPECT_EQ(ended.code, c.exitCode) << ended.said;
+    }
     if (c.during != During::kNothing) {
         EXPECT_TRUE(acted) << "it ended before the fault came:\n" << ended.said;
     }
     if (c.says == nullptr) {
-        EXPECT_EQ(ended.said, "");
+        EXPECT_EQ(Without(ended.said, c.driverMaySay), "");
         return;
     }
     EXPECT_EQ(LinesOfOurs(ended.said), 1u) << ended.said;

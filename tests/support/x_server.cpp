@@ -65,4 +65,11 @@ bool WaitForWindowShowing(WindowShows what, pid_t pid, const std::string& displa
     return std::system(command.c_str()) == 0;
 }
 
+bool DestroyWindowOf(pid_t pid, const std::string& display) {
+    const std::string command = "DISPLAY=" + display +
+                                " bash -c '. " KORVEX_WINDOW_LIB " && w=$(window_of " +
+                                std::to_string(pid) + " 30) && xdotool windowclose \"$w\"'";
+    return std::system(command.c_str()) == 0;
+}
+
 } // namespace testrun

@@ -36,4 +36,9 @@ enum class WindowShows { kFrame, kPicture };
 bool WaitForWindowShowing(WindowShows what, pid_t pid, const std::string& display,
                           const std::string& scratch);
 
+// Destroys the window of the program `pid` on `display` as another X client
+// would (XDestroyWindow, through xdotool, which sends no keys); false if
+// there is no window within 30 s or xdotool fails.
+bool DestroyWindowOf(pid_t pid, const std::string& display);
+
 } // namespace testrun

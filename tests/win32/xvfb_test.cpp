@@ -8,6 +8,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -187,6 +188,23 @@ TEST_F(win32Xvfb, CloseByTheWindowManagerDestroysTheWindow) {
     ASSERT_GE(ids.size(), 3u);
     EXPECT_EQ(std::vector<UINT>(ids.end() - 3, ids.end()),
               (std::vector<UINT>{WM_CLOSE, WM_DESTROY, WM_NCDESTROY}));
+}
+
+// Another client destroys the X window (XDestroyWindow): the window's
+// destruction, as on the platform, with no WM_CLOSE before it. The release of
+// the surface that the graphics half holds, which destroys the SDL window,
+// does not wait for an unmapping that never comes.
+TEST_F(win32Xvfb, DestroyedByAnotherClientIsTheWindowsDestruction) {
+    win32::Surface* surface = win32::SurfaceOf(hwnd);
+    win32::HoldSurface(surface);
+    Run("xdotool windowclose " + xid);
+    ASSERT_TRUE(PumpUntil([&] { return win32::SdlWindowOf(hwnd) == nullptr; }));
+    std::vector<UINT> ids = Ids(received);
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(std::vector<UINT>(ids.end() - 2, ids.end()),
+              (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), UINT(WM_CLOSE)), 0);
+    win32::ReleaseSurface(surface);
 }
 
 TEST_F(win32Xvfb, FullScreenSizeIsSentFromInsideSyncWindowSize) {

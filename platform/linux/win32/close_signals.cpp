@@ -1,7 +1,10 @@
 // SIGTERM (the session ending, kill) and SIGINT (Ctrl+C in the terminal) ask
 // a desktop program to stop: the layer turns the first into WM_CLOSE for the
 // main window, so that the program's normal teardown runs, as if the window
-// were closed. A second signal while that runs ends the process at once.
+// were closed. A second signal while that runs ends the process at once, and
+// so does the first before the program has made a window: there is nothing
+// to close yet, and start-up may be waiting on something that only a signal
+// ends (a display that never answers, say).
 #include "platform/linux/win32/records.h"
 #include "platform/linux/win32/process.h"
 
@@ -10,10 +13,11 @@
 namespace {
 
 volatile sig_atomic_t closeAsked = 0;
+volatile sig_atomic_t windowMade = 0;
 bool closeSent = false;
 
 void OnCloseSignal(int signal) {
-    if (closeAsked != 0) {
+    if (closeAsked != 0 || windowMade == 0) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
         return;
@@ -47,6 +51,10 @@ void InstallCloseSignals() {
 } // namespace win32
 
 namespace win32::detail {
+
+void NoteWindowMade() {
+    windowMade = 1;
+}
 
 void DeliverCloseSignal() {
     if (closeAsked == 0 || closeSent)

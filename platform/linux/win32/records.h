@@ -15,6 +15,7 @@ struct Surface {
     SDL_Window* sdl = nullptr;
     int holds = 0;
     bool orphaned = false; // its window is gone: the last release destroys it
+    bool x11Gone = false;  // another X client destroyed its X window
     int drawableWidth = 0; // as SDL last reported it
     int drawableHeight = 0;
 };
@@ -31,6 +32,10 @@ constexpr int kMaxClassName = 256; // Windows limits class names to 256 characte
 
 // Error codes that win32.h does not declare.
 constexpr DWORD kErrorNotEnoughQuota = 1816;
+// The layer's own code for a failure of SDL's, whose text (FormatMessageW)
+// is what SDL said. Bit 29 marks a code as an application's: the platform's
+// own codes never have it.
+constexpr DWORD kErrorSdl = 0x20000001;
 
 struct ClassRecord {
     bool used;
@@ -99,6 +104,13 @@ bool VideoDriverAsked();
 // DISPLAY as they are before it: the X-only settings are made only then.
 bool SdlWillChooseX11(const char* asked, const char* display);
 
+// The X display's connection within a time limit (display_connect.cpp),
+// before SDL's start: false if the display accepts the connection and does
+// not answer its set-up in time. The check's connection is held until
+// EndDisplayCheck, after SDL has its own.
+bool DisplayAnswersInTime();
+void EndDisplayCheck();
+
 // X failures (x11_errors.cpp): the handlers go in before SDL's video start;
 // the display of a new window gets the exit handler that keeps Xlib from
 // exiting when the connection is lost.
@@ -115,18 +127,30 @@ void PumpSdlEvents();
 // Asks the X server for the visibility events of a new window's X11 window;
 // nothing on other drivers.
 void WatchVisibility(WindowRecord& record);
-// Notes a visibility event among SDL's raw system events.
+// Notes a visibility event among SDL's raw system events, and destroys a
+// window whose X window another client destroyed.
 void NoteSystemEvent(const SDL_SysWMEvent& event);
 // Keeps a new window within the largest back buffer's size, whoever resizes
 // it (size_limit.cpp); AnswerResizeRequest makes a resize of another
 // client's that came to the window, and is false for any other event.
 void LimitWindowSize(const WindowRecord& record);
 bool AnswerResizeRequest(const SDL_SysWMEvent& event);
+// SDL destroys a window by hiding it first, and on X waits for the server's
+// word that it is unmapped: for a window that another client destroyed, this
+// queues that word, which the server will never send.
+void AnswerUnmapWait(SDL_Window* sdl);
 // WM_CLOSE for the main window, once, after SIGTERM or SIGINT
 // (close_signals.cpp).
 void DeliverCloseSignal();
+// From the first window on, SIGTERM and SIGINT close it instead of ending
+// the process at once.
+void NoteWindowMade();
 // Drops queued messages of a window that is going away.
 void DropMessagesFor(HWND window);
+
+// Sets the last error to kErrorSdl, keeping SDL's message and the name of
+// the SDL call that failed for its text.
+void NoteSdlFailure(const char* call);
 
 // Sets the last error and returns the call's failure value.
 template <typename T> T Fail(DWORD error, T failure) {

@@ -49,8 +49,12 @@ GlContext CreateOfferedGlContext(Surface* surface) {
     return context;
 }
 
+bool IsSurfaceGone(const Surface* surface) {
+    return surface->x11Gone;
+}
+
 bool MakeGlContextCurrent(Surface* surface, GlContext context) {
-    return SDL_GL_MakeCurrent(surface->sdl, context) == 0;
+    return !surface->x11Gone && SDL_GL_MakeCurrent(surface->sdl, context) == 0;
 }
 
 GlContext (*const CurrentGlContext)() = SDL_GL_GetCurrentContext;
@@ -62,7 +66,8 @@ void DeleteGlContext(Surface* surface, GlContext context) {
 }
 
 void SwapSurface(Surface* surface) {
-    SDL_GL_SwapWindow(surface->sdl);
+    if (!surface->x11Gone)
+        SDL_GL_SwapWindow(surface->sdl);
 }
 
 void SetSwapInterval(int interval) {

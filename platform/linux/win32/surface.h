@@ -60,6 +60,9 @@ void SetSwapInterval(int interval);
 
 // The X connection was lost: the device behind any window is removed.
 bool IsDisplayLost();
+// Another X client destroyed the surface's window: nothing may draw to it,
+// swap it or make a context current on it again.
+bool IsSurfaceGone(const Surface* surface);
 
 // What makes a present occluded: the window is minimised, unmapped by the
 // window manager (on another workspace, say) or fully covered by other

@@ -26,6 +26,9 @@ thread_local DWORD lastError = ERROR_SUCCESS;
 // The instance handle points at this; its value means nothing.
 char moduleTag;
 
+// What SDL said of its last failure that the layer reported (kErrorSdl).
+wchar_t sdlFailure[512];
+
 // Marks a loaded shared object as never to be unloaded.
 int PinLoadedObject(dl_phdr_info* info, size_t, void*) {
     if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
@@ -109,11 +112,20 @@ bool EnsureSdl() {
     // the characters), so the table is left empty unless the user names one.
     // Only on X: xkbcommon on Wayland reads the same variable, and says it
     // cannot read /dev/null as a Compose file on every start.
-    if (SdlWillChooseX11(SDL_getenv("SDL_VIDEODRIVER"), SDL_getenv("DISPLAY")))
+    const bool x11 = SdlWillChooseX11(SDL_getenv("SDL_VIDEODRIVER"), SDL_getenv("DISPLAY"));
+    if (x11)
         setenv("XCOMPOSEFILE", "/dev/null", 0);
     InstallXErrorHandlers();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    // A display that accepts the connection and never answers is no display.
+    if (x11 && !DisplayAnswersInTime()) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return false;
+    }
+    const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (x11)
+        EndDisplayCheck();
+    if (started != 0) {
+        NoteSdlFailure("SDL_Init");
         return false;
     }
     // NOTE: SDL falls back to its offscreen driver, without a word, when no
@@ -143,6 +155,13 @@ bool EnsureSdl() {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     return true;
+}
+
+void NoteSdlFailure(const char* call) {
+    const std::wstring said = text::WideFromUtf8(SDL_GetError());
+    std::swprintf(sdlFailure, sizeof sdlFailure / sizeof sdlFailure[0], L"%s: %ls.\r\n", call,
+                  said.empty() ? L"SDL gave no reason" : said.c_str());
+    SetLastError(kErrorSdl);
 }
 
 uint32_t Milliseconds() {
@@ -257,6 +276,8 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, const void* lpSource, DWORD dwMessage
         // device is the display.
         {ERROR_DEVICE_NOT_CONNECTED, L"No display could be opened (is DISPLAY set, and is its X "
                                      L"server running?).\r\n"},
+        // Empty until SDL has failed once.
+        {win32::detail::kErrorSdl, sdlFailure},
     };
     constexpr DWORD kErrorMrMidNotFound = 317;
     constexpr DWORD kErrorInsufficientBuffer = 122;
@@ -265,7 +286,7 @@ DWORD WINAPI FormatMessageW(DWORD dwFlags, const void* lpSource, DWORD dwMessage
         return 0;
     }
     for (const auto& message : kMessages) {
-        if (message.code != dwMessageId)
+        if (message.code != dwMessageId || message.text[0] == L'\0')
             continue;
         const size_t length = std::wcslen(message.text);
         if (length + 1 > nSize) {

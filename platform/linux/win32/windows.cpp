@@ -153,14 +153,19 @@ void ShowSdl(SDL_Window* sdl) {
         SDL_ShowWindow(sdl);
 }
 
-void HideSdl(SDL_Window* sdl) {
-    if (!win32::IsDisplayLost())
-        SDL_HideWindow(sdl);
+// NOTE: not once another client destroyed the X window: SDL would wait for
+// its unmapping, which never comes.
+void HideSdl(const win32::Surface& surface) {
+    if (!win32::IsDisplayLost() && !surface.x11Gone)
+        SDL_HideWindow(surface.sdl);
 }
 
-void DestroySdl(SDL_Window* sdl) {
-    if (!win32::IsDisplayLost())
-        SDL_DestroyWindow(sdl);
+void DestroySdl(const win32::Surface& surface) {
+    if (win32::IsDisplayLost())
+        return;
+    if (surface.x11Gone)
+        win32::detail::AnswerUnmapWait(surface.sdl);
+    SDL_DestroyWindow(surface.sdl);
 }
 
 // Ends a window's life after WM_NCDESTROY: its handle dies, its queued
@@ -366,11 +371,11 @@ Surface* AdoptSurface(SDL_Window* sdl) {
 
 void DropSurface(Surface* surface) {
     if (surface->holds > 0) {
-        HideSdl(surface->sdl);
+        HideSdl(*surface);
         surface->orphaned = true;
         return;
     }
-    DestroySdl(surface->sdl);
+    DestroySdl(*surface);
     *surface = Surface{};
 }
 
@@ -468,7 +473,7 @@ void HoldSurface(Surface* surface) {
 void ReleaseSurface(Surface* surface) {
     if (--surface->holds > 0 || !surface->orphaned)
         return;
-    DestroySdl(surface->sdl);
+    DestroySdl(*surface);
     *surface = Surface{};
 }
 
@@ -578,8 +583,10 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
         return nullptr;
     SDL_Window* sdl =
         CreateSdlWindow(lpWindowName, dwStyle, hMenu != nullptr, X, Y, nWidth, nHeight);
-    if (sdl == nullptr)
-        return Fail<HWND>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+    if (sdl == nullptr) {
+        win32::detail::NoteSdlFailure("SDL_CreateWindow");
+        return nullptr;
+    }
     win32::Surface* surface = win32::detail::AdoptSurface(sdl);
     if (surface == nullptr) {
         SDL_DestroyWindow(sdl);
@@ -593,6 +600,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
                         Y,       X,         LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
     if (!SendCreation(handle, &create))
         return nullptr;
+    win32::detail::NoteWindowMade();
     // WS_VISIBLE: the window shows itself at once, as ShowWindow(SW_SHOW) does.
     if (dwStyle & WS_VISIBLE)
         ShowWindow(handle, SW_SHOW);
@@ -616,7 +624,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
             return FALSE;
         record->visible = false;
         record->mapped = false;
-        HideSdl(record->sdl);
+        HideSdl(*record->surface);
         win32::detail::Send(hWnd, WM_SHOWWINDOW, FALSE, 0);
         return wasVisible;
     }

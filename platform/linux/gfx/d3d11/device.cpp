@@ -97,9 +97,10 @@ Device::Device(win32::Surface* surface, win32::GlContext gl, D3D_FEATURE_LEVEL l
 
 Device::~Device() {
     probe::hooks::DeviceDestroyed(this);
-    const bool gl = MakeCurrentForTeardown();
+    MakeCurrentForTeardown();
     delete immediate_;
-    if (gl)
+    // A context outlives its window on a display that is still there.
+    if (!win32::IsDisplayLost())
         win32::DeleteGlContext(surface_, glContext_);
     win32::ReleaseSurface(surface_);
     probe::hooks::ObjectDestroyed();

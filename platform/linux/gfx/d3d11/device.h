@@ -73,9 +73,10 @@ class Device final : public com::Counted<ID3D11Device> {
 
     // Makes the context current for a teardown's GL calls; false once the
     // display is known to be lost, when nothing of GL or of SDL's GL calls
-    // may run (zink crashes in libGLX then) and the objects are only let go.
+    // may run (zink crashes in libGLX then), or the window is gone, and the
+    // objects are only let go: they go with the context.
     bool MakeCurrentForTeardown() {
-        if (win32::IsDisplayLost())
+        if (win32::IsDisplayLost() || win32::IsSurfaceGone(surface_))
             return false;
         MakeCurrent();
         return true;
