@@ -198,6 +198,12 @@ const std::vector<Case>& Cases() {
              return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(79)]"}});
          }),
          "D3D11Korvex.sh(69,1): error: 'GS': maxvertexcount(79) times 13 output scalars"},
+        // A token with a terminal's control sequences in it: the compile
+        // error quotes it, and the line shows each control byte escaped.
+        {"ControlBytesInAToken", Text([] {
+             return Edited({{"(kAmbient + (1.0f", "(kAmbient\x1b]2;owned\x07\x1b[2J + (1.0f"}});
+         }),
+         "D3D11Korvex.sh(95,43): error: '\\x1b': unexpected token"},
         // Several Windows editors write a UTF-8 byte-order mark.
         {"ByteOrderMark", Text([] { return "\xEF\xBB\xBF" + GoodShader(); }), nullptr},
         // Only the pixel shader fails: the line says which entry and profile.
@@ -285,6 +291,18 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
+// What a terminal acts on instead of showing; the line's own end aside.
+const std::string& ControlBytesButLineEnd() {
+    static const std::string bytes = [] {
+        std::string all;
+        for (char c = 1; c < 0x20; ++c)
+            if (c != '\n')
+                all += c;
+        return all + '\x7f' + std::string(1, '\0');
+    }();
+    return bytes;
+}
+
 class BadShader : public ::testing::TestWithParam<Case> {};
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -318,6 +336,8 @@ TEST_P(BadShader, FailsWithExitCodeThreeAndOneLineOrDraws) {
     ASSERT_TRUE(ended.exited) << "killed by signal " << ended.signal << "\n" << ended.said;
     EXPECT_EQ(ended.code, 3) << ended.said;
     EXPECT_EQ(std::count(ended.said.begin(), ended.said.end(), '\n'), 1) << ended.said;
+    EXPECT_EQ(ended.said.find_first_of(ControlBytesButLineEnd()), std::string::npos)
+        << "a control byte reaches the terminal: " << ended.said;
     EXPECT_EQ(ended.said.rfind("korvex: the renderer could not be created: ", 0), 0u) << ended.said;
     EXPECT_NE(ended.said.find(Replaced(c.says, "{root}", scratch.root())), std::string::npos)
         << ended.said;
