@@ -193,6 +193,36 @@ const std::vector<Case>& Cases() {
              return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(1)]"}});
          }),
          nullptr},
+        // Valid files, on which llvmpipe corrupted its heap (SIGABRT, SIGSEGV)
+        // when one invocation ended more strips than max_vertices - 2.
+        {"GeometryShaderEndsAStripAtEachVertex", Text([] {
+             return Edited(
+                 {{"        stream.Append(output);\n    }\n    stream.RestartStrip();",
+                   "        stream.Append(output);\n        stream.RestartStrip();\n    }"}});
+         }),
+         nullptr},
+        {"GeometryShaderEndsTwelveStrips", Text([] {
+             return Edited(
+                 {{"[maxvertexcount(3)]", "[maxvertexcount(12)]"},
+                  {"        stream.Append(output);\n    }\n    stream.RestartStrip();",
+                   Repeated("        stream.Append(output);\n        stream.RestartStrip();\n", 4) +
+                       "    }"}});
+         }),
+         nullptr},
+        {"GeometryShaderEndsLineStrips", Text([] {
+             return Edited(
+                 {{"[maxvertexcount(3)]", "[maxvertexcount(2)]"},
+                  {"TriangleStream<GeometryOut>", "LineStream<GeometryOut>"},
+                  {"        stream.Append(output);\n    }\n    stream.RestartStrip();",
+                   "        stream.Append(output);\n        stream.RestartStrip();\n    }"}});
+         }),
+         nullptr},
+        // 78 vertices of 13 scalars are 1014, inside the platform's 1024; what
+        // the layer adds for llvmpipe must stay inside the driver's room.
+        {"GeometryShaderAtOutputLimit", Text([] {
+             return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(78)]"}});
+         }),
+         nullptr},
         // 79 vertices of 13 scalars are 1027, past the platform's 1024.
         {"GeometryShaderPastOutputLimit", Text([] {
              return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(79)]"}});

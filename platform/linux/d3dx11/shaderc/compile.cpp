@@ -588,17 +588,21 @@ bool MakeAccessesRobust(std::vector<unsigned>* spirv, Diagnostics& diagnostics) 
     return true;
 }
 
-// The vertices one output primitive needs. NOTE: llvmpipe corrupts its heap
-// on a triangle strip declared with fewer than 3, even when the shader emits
-// no more than it declared, so the GL declaration gets at least this many.
-int VerticesOfPrimitive(glslang::TLayoutGeometry primitive) {
+// What the GL declaration gets beyond the declared count. NOTE: llvmpipe
+// corrupts its heap when one invocation ends more strips than max_vertices
+// minus 2 (triangle strips) or minus 1 (line strips), even with valid GLSL
+// (a strip after each vertex, or a triangle strip declared with fewer than
+// 3). An invocation emits the declared count at most, and so ends that many
+// strips that hold a vertex; the extra room is never used, and the device
+// lowers it to what the driver's limits leave.
+int PaddingOfPrimitive(glslang::TLayoutGeometry primitive) {
     switch (primitive) {
     case glslang::ElgTriangleStrip:
-        return 3;
-    case glslang::ElgLineStrip:
         return 2;
-    default:
+    case glslang::ElgLineStrip:
         return 1;
+    default:
+        return 0;
     }
 }
 
@@ -606,8 +610,10 @@ int VerticesOfPrimitive(glslang::TLayoutGeometry primitive) {
 // declared count; GL leaves emitting past max_vertices undefined (llvmpipe
 // corrupts its heap). Every EmitVertex of SPIRV-Cross's output is guarded by a
 // count: in main the invocation returns at the limit, elsewhere the emit is
-// dropped. Empty when the output is not in the form SPIRV-Cross writes.
-std::string StopAtDeclaredCount(const std::string& glsl, int declared, int declaredInGl) {
+// dropped. The GL declaration is left to the device (see blob_format.h).
+// Empty when the output is not in the form SPIRV-Cross writes.
+std::string StopAtDeclaredCount(const std::string& glsl, int declared, int padding,
+                                uint64_t components) {
     static const char kDeclaration[] = "max_vertices = ";
     static const char kEmit[] = "EmitVertex();";
     static const char kCounter[] = "_korvexEmitted";
@@ -617,13 +623,16 @@ std::string StopAtDeclaredCount(const std::string& glsl, int declared, int decla
     const size_t main = glsl.find("void main()");
     if (declaration == std::string::npos || lineEnd == std::string::npos)
         return std::string();
+    const size_t lineStart = glsl.rfind('\n', declaration) + 1;
     const size_t number = declaration + sizeof kDeclaration - 1;
     size_t numberEnd = number;
     while (numberEnd < lineEnd && std::isdigit(static_cast<unsigned char>(glsl[numberEnd])))
         ++numberEnd;
-    std::string out = glsl.substr(0, number) + std::to_string(declaredInGl) +
-                      glsl.substr(numberEnd, lineEnd + 1 - numberEnd) + "int " + kCounter +
-                      " = 0;\n";
+    std::string out =
+        glsl.substr(0, lineStart) + shaderblob::kGeometryOutputLine + " " + limit + " " +
+        std::to_string(declared + padding) + " " + std::to_string(components) + "\n" +
+        glsl.substr(lineStart, number - lineStart) + shaderblob::kGeometryOutputDefine +
+        glsl.substr(numberEnd, lineEnd + 1 - numberEnd) + "int " + kCounter + " = 0;\n";
     size_t from = lineEnd + 1;
     for (size_t at = glsl.find(kEmit, from); at != std::string::npos; at = glsl.find(kEmit, from)) {
         out.append(glsl, from, at - from);
@@ -759,10 +768,10 @@ Result Compile(const Request& request) {
     if (!cross.Run(spirv, entry, &result.glsl))
         return Fail(diagnostics, "SPIR-V to GLSL failed");
     if (request.stage == shaderblob::kGeometry) {
-        const int declared = intermediate.getVertices();
-        result.glsl = StopAtDeclaredCount(
-            result.glsl, declared,
-            std::max(declared, VerticesOfPrimitive(intermediate.getOutputPrimitive())));
+        result.glsl =
+            StopAtDeclaredCount(result.glsl, intermediate.getVertices(),
+                                PaddingOfPrimitive(intermediate.getOutputPrimitive()),
+                                spirvregisters::OutputScalars(spirv.data(), spirv.size()));
         if (result.glsl.empty())
             return Fail(diagnostics, "the geometry shader's output declaration is missing");
     }

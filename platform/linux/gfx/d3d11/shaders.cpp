@@ -6,6 +6,7 @@
 #include "platform/linux/include/win32.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -73,6 +74,31 @@ std::string InfoLog(GLuint object, bool linked) {
     return log.empty() ? std::string("the driver refused the shader and gave no reason") : log;
 }
 
+// A geometry shader's max_vertices, from the compiler's line (blob_format.h):
+// the count that it wants, lowered to the driver's limits, but never below
+// the count that the source declares, which the driver must take as it is.
+// GLSL without the line declares its own count.
+bool DefineMaxVertices(const char* source, size_t size, const VaryingRegisters& room,
+                       std::string* defines, std::string* why) {
+    const std::string text(source, size);
+    const size_t line = text.find(shaderblob::kGeometryOutputLine);
+    if (line == std::string::npos)
+        return true;
+    unsigned long declared = 0, wanted = 0, components = 0;
+    if (std::sscanf(text.c_str() + line + sizeof shaderblob::kGeometryOutputLine - 1,
+                    " %lu %lu %lu", &declared, &wanted, &components) != 3 ||
+        declared == 0 || components == 0) {
+        *why = "the geometry shader's output line is damaged";
+        return false;
+    }
+    const unsigned long fits = std::min<unsigned long>(
+        room.GeometryOutputVertices(), room.GeometryOutputComponents() / components);
+    const unsigned long count = std::max(declared, std::min(wanted, fits));
+    *defines += "#define " + std::string(shaderblob::kGeometryOutputDefine) + " " +
+                std::to_string(count) + "\n";
+    return true;
+}
+
 } // namespace
 
 HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage,
@@ -86,7 +112,9 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     if (varyings == nullptr)
         return S_FALSE;
     std::string defines, why;
-    if (!varyings->Place(source, size, IndexOf(stage), &defines, &why)) {
+    if (!varyings->Place(source, size, IndexOf(stage), &defines, &why) ||
+        (stage == shaderblob::kGeometry &&
+         !DefineMaxVertices(source, size, *varyings, &defines, &why))) {
         ReportRefusal(method, why);
         probe::hooks::ShaderRefused(0, false, why.c_str());
         return E_INVALIDARG;
