@@ -81,6 +81,18 @@ std::string InliningBomb() {
                     "output.colour = kAxisColours[vertexId / 12] * F30(float(vertexId));"}});
 }
 
+// The pixel shader's light passed through `count` statements, each using the
+// value before it once (a chain that the GL driver grafts into one expression
+// as deep), or, `reused`, twice.
+std::string DependentStatements(size_t count, bool reused = false) {
+    return Edited(
+        {{"    return float4(input.colour * (kAmbient",
+          "    float v = input.colour.x;\n" +
+              Repeated(reused ? "    v = v * v + 0.0001f;\n" : "    v = v * 0.9999f + 0.0001f;\n",
+                       count) +
+              "    return float4(input.colour * saturate(v) * (kAmbient"}});
+}
+
 std::string Garbage(size_t size) {
     std::mt19937 random(12345);
     std::string text(size, '\0');
@@ -234,6 +246,17 @@ const std::vector<Case>& Cases() {
              return Edited({{"(kAmbient + (1.0f", "(kAmbient\x1b]2;owned\x07\x1b[2J + (1.0f"}});
          }),
          "D3D11Korvex.sh(95,43): error: '\\x1b': unexpected token"},
+        // 20,000 statements, 1.4 MB of GLSL, overflowed the stack inside the
+        // GL driver's compile (SIGSEGV); a chain within the layer's limit
+        // draws, and so do more statements than that whose values are used
+        // twice.
+        {"DependentStatementsPastTheLimit", Text([] { return DependentStatements(20000); }),
+         "operations, each used only by the next, is longer than the 4096 that this layer hands "
+         "to the GL driver's compiler"},
+        {"DependentStatementsWithinTheLimit", Text([] { return DependentStatements(4000); }),
+         nullptr},
+        {"StatementsOfValuesUsedTwice", Text([] { return DependentStatements(10000, true); }),
+         nullptr},
         // Several Windows editors write a UTF-8 byte-order mark.
         {"ByteOrderMark", Text([] { return "\xEF\xBB\xBF" + GoodShader(); }), nullptr},
         // Only the pixel shader fails: the line says which entry and profile.

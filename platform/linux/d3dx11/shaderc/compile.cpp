@@ -29,6 +29,11 @@ constexpr uint32_t kMaxVaryingLocations = 32;
 // A geometry shader's declared vertex count times the scalars of one output
 // vertex may not exceed this on the platform.
 constexpr uint64_t kMaxGeometryOutputScalars = 1024;
+// The GL driver's compiler recurses once per level of a single-use chain
+// (spirv_registers.h): 4096 levels take under 3 MiB of stack on llvmpipe and
+// zink, and under a second there; the cost of time grows with the square of
+// the length.
+constexpr uint64_t kMaxSingleUseChain = 4096;
 
 const EShMessages kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl |
                                                        EShMsgHlslOffsets | EShMsgVulkanRules);
@@ -746,6 +751,15 @@ Result Compile(const Request& request) {
         return Fail(diagnostics, "");
     }
 
+    const uint64_t chain = spirvregisters::LongestSingleUseChain(spirv.data(), spirv.size());
+    if (chain > kMaxSingleUseChain) {
+        diagnostics.Error(quotedEntry + ": a chain of " + std::to_string(chain) +
+                              " operations, each used only by the next, is longer than the " +
+                              std::to_string(kMaxSingleUseChain) +
+                              " that this layer hands to the GL driver's compiler",
+                          &entry);
+        return Fail(diagnostics, "");
+    }
     if (request.stage == shaderblob::kGeometry) {
         const uint64_t vertices = static_cast<uint64_t>(intermediate.getVertices());
         const uint64_t scalars = spirvregisters::OutputScalars(spirv.data(), spirv.size());
