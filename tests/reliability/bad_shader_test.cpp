@@ -126,6 +126,8 @@ struct Case {
     // A piece of the one line on stderr that shows the failure was understood;
     // "{root}" stands for the scratch folder. Null: the file draws.
     const char* says;
+    // The program's stack limit in KiB, as `ulimit -s`; 0 keeps the test's.
+    unsigned stackKiB = 0;
 };
 
 const std::vector<Case>& Cases() {
@@ -255,6 +257,10 @@ const std::vector<Case>& Cases() {
          "to the GL driver's compiler"},
         {"DependentStatementsWithinTheLimit", Text([] { return DependentStatements(4000); }),
          nullptr},
+        // The same under a 1 MiB stack limit: the GL compile stands on a
+        // stack of its own (SIGSEGV in the driver's compile before).
+        {"DependentStatementsWithinTheLimitOnASmallStack",
+         Text([] { return DependentStatements(4000); }), nullptr, 1024},
         {"StatementsOfValuesUsedTwice", Text([] { return DependentStatements(10000, true); }),
          nullptr},
         // Several Windows editors write a UTF-8 byte-order mark.
@@ -289,11 +295,15 @@ struct Ended : testrun::Ended {
 // closed once it draws, on an X server of its own, where its window shows
 // when it has presented a frame; then it is sent SIGTERM, as by a session.
 Ended RunKorvex(const std::string& workDir, const std::string& stderrPath,
-                bool closeOnceDrawn = false) {
+                bool closeOnceDrawn = false, unsigned stackKiB = 0) {
     Ended ended;
     testrun::Options options;
     options.workDir = workDir;
-    options.set = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1"};
+    options.stackKiB = stackKiB;
+    // Mesa's own shader cache would skip the driver's compile of a file
+    // that an earlier run drew: every run compiles, as a first start does.
+    options.set = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1",
+                   "MESA_SHADER_CACHE_DISABLE=true"};
     options.limit = std::chrono::seconds(kTimeLimitSeconds);
     std::unique_ptr<testrun::XServer> server;
     if (closeOnceDrawn) {
@@ -305,7 +315,8 @@ Ended RunKorvex(const std::string& workDir, const std::string& stderrPath,
         // A sanitizer build lists the leak suppressions it used (SDL's X11
         // driver and D-Bus) at exit; that list is not a line of the program's.
         options.set = {"SDL_VIDEODRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
-                       "DISPLAY=" + server->display(), "LSAN_OPTIONS=print_suppressions=0"};
+                       "MESA_SHADER_CACHE_DISABLE=true", "DISPLAY=" + server->display(),
+                       "LSAN_OPTIONS=print_suppressions=0"};
         // Room for a slow start on a loaded machine, and for the close.
         options.limit = std::chrono::seconds(3 * kTimeLimitSeconds);
         options.whileRunning = [&](pid_t pid, double) {
@@ -372,7 +383,7 @@ TEST_P(BadShader, FailsWithExitCodeThreeAndOneLineOrDraws) {
 
     if (c.says == nullptr) {
         const Ended ended =
-            RunKorvex(scratch.build(), scratch.stderrFile(), /*closeOnceDrawn=*/true);
+            RunKorvex(scratch.build(), scratch.stderrFile(), /*closeOnceDrawn=*/true, c.stackKiB);
         std::printf("%s: exit %d in %.2f s: %s", c.name, ended.code, ended.seconds,
                     ended.said.empty() ? "(nothing said)\n" : ended.said.c_str());
         EXPECT_TRUE(ended.ranUntilClosed) << ended.said;
@@ -382,7 +393,7 @@ TEST_P(BadShader, FailsWithExitCodeThreeAndOneLineOrDraws) {
         EXPECT_EQ(ended.said, "");
         return;
     }
-    const Ended ended = RunKorvex(scratch.build(), scratch.stderrFile());
+    const Ended ended = RunKorvex(scratch.build(), scratch.stderrFile(), false, c.stackKiB);
     std::printf("%s: exit %d in %.2f s: %s", c.name, ended.code, ended.seconds,
                 ended.said.empty() ? "(nothing said)\n" : ended.said.c_str());
     EXPECT_FALSE(ended.timedOut) << "still running after " << kTimeLimitSeconds << " s";

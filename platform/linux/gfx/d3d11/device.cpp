@@ -240,8 +240,8 @@ HRESULT CreateShader(Device* device, const char* name, const void* bytecode, SIZ
     GLuint program = 0;
     bool windowY = false;
     hr = layer::NoThrow([&] {
-        return BuildProgram(bytecode, length, stage, name, build ? &device->varyings() : nullptr,
-                            &program, &windowY);
+        return BuildProgram(bytecode, length, stage, name, build ? device : nullptr, &program,
+                            &windowY);
     });
     if (FAILED(hr))
         return hr;

@@ -4,6 +4,9 @@
 #include "platform/linux/gfx/d3d11/device.h"
 #include "platform/linux/gfx/d3d11/varyings.h"
 #include "platform/linux/include/win32.h"
+#include "platform/linux/win32/surface.h"
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -74,6 +77,24 @@ std::string InfoLog(GLuint object, bool linked) {
     return log.empty() ? std::string("the driver refused the shader and gave no reason") : log;
 }
 
+// Mesa's GLSL compiler recurses once per level of an expression, and grafts
+// a chain of single-use values into one (about 700 bytes of stack a level on
+// llvmpipe). The shader compiler bounds those chains at 4096 levels, under
+// 3 MiB; compiles and links run on a thread with this much stack, so that
+// neither the process's stack limit (ulimit -s) nor the caller's depth
+// decides whether the driver's compiler fits.
+constexpr size_t kCompileStackBytes = size_t(16) << 20;
+
+// Runs `work` with the device's context current on a thread of its own with
+// kCompileStackBytes of stack; here, on this thread's stack, if no thread
+// can be had.
+template <class Work> void OnCompileStack(Device& device, const Work& work) {
+    auto run = [](void* data) { (*static_cast<const Work*>(data))(); };
+    if (!win32::RunOnOwnStack(device.surface(), device.glContext(), kCompileStackBytes, run,
+                              const_cast<Work*>(&work)))
+        work();
+}
+
 // A geometry shader's max_vertices, from the compiler's line (blob_format.h):
 // the count that it wants, lowered to the driver's limits, but never below
 // the count that the source declares, which the driver must take as it is.
@@ -101,16 +122,28 @@ bool DefineMaxVertices(const char* source, size_t size, const VaryingRegisters& 
 
 } // namespace
 
+void GiveNewThreadsCompileStack() {
+    constexpr size_t kThreadStackBytes = size_t(8) << 20;
+    pthread_attr_t attributes;
+    size_t size = 0;
+    if (pthread_getattr_default_np(&attributes) != 0)
+        return;
+    if (pthread_attr_getstacksize(&attributes, &size) == 0 && size < kThreadStackBytes &&
+        pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0)
+        pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+}
+
 HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage,
-                     const char* method, VaryingRegisters* varyings, GLuint* program,
-                     bool* windowY) {
+                     const char* method, Device* device, GLuint* program, bool* windowY) {
     size_t size = 0;
     const char* source = shaderblob::Payload(bytecode, length, stage, &size);
     if (source == nullptr)
         return E_INVALIDARG;
     *windowY = ReadsWindowY(source, size);
-    if (varyings == nullptr)
+    if (device == nullptr)
         return S_FALSE;
+    VaryingRegisters* varyings = &device->varyings();
     std::string defines, why;
     if (!varyings->Place(source, size, IndexOf(stage), &defines, &why) ||
         (stage == shaderblob::kGeometry &&
@@ -128,7 +161,7 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     const GLint lengths[3] = {GLint(head), GLint(defines.size()), GLint(size - head)};
     const GLuint shader = glCreateShader(GlStage(stage));
     glShaderSource(shader, 3, strings, lengths);
-    glCompileShader(shader);
+    OnCompileStack(*device, [shader] { glCompileShader(shader); });
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
@@ -140,7 +173,7 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     const GLuint linked = glCreateProgram();
     glProgramParameteri(linked, GL_PROGRAM_SEPARABLE, GL_TRUE);
     glAttachShader(linked, shader);
-    glLinkProgram(linked);
+    OnCompileStack(*device, [linked] { glLinkProgram(linked); });
     glDetachShader(linked, shader);
     glDeleteShader(shader);
     GLint status = GL_FALSE;
