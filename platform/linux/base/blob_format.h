@@ -22,6 +22,11 @@ enum Stage : uint32_t { kVertex = 1, kGeometry = 2, kPixel = 3 };
 constexpr char kGeometryOutputLine[] = "// korvex geometry output";
 constexpr char kGeometryOutputDefine[] = "KORVEX_MAX_VERTICES";
 
+// The GLSL's last line gives the longest chain of single-use values in the
+// shader, which the GL driver's compiler recurses through once a level:
+// "// korvex longest chain 12".
+constexpr char kLongestChainLine[] = "// korvex longest chain";
+
 struct Header {
     uint32_t magic;
     uint32_t version;

@@ -789,6 +789,7 @@ Result Compile(const Request& request) {
         if (result.glsl.empty())
             return Fail(diagnostics, "the geometry shader's output declaration is missing");
     }
+    result.glsl += std::string(shaderblob::kLongestChainLine) + " " + std::to_string(chain) + "\n";
     if ((request.flags & kWarningsAreErrors) && diagnostics.HasWarnings()) {
         diagnostics.Error("warnings are errors (D3D10_SHADER_WARNINGS_ARE_ERRORS)");
         return Fail(diagnostics, "");

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -85,13 +86,28 @@ std::string InfoLog(GLuint object, bool linked) {
 // decides whether the driver's compiler fits.
 constexpr size_t kCompileStackBytes = size_t(16) << 20;
 
-// Runs `work` with the device's context current on a thread of its own with
-// kCompileStackBytes of stack; here, on this thread's stack, if no thread
-// can be had.
-template <class Work> void OnCompileStack(Device& device, const Work& work) {
+// A chain this long takes under 50 KiB of the caller's stack; handing the
+// context to a thread and back costs about 2 ms the first time and 0.5 ms
+// after, which a start-up of ordinary shaders need not pay.
+constexpr unsigned long kChainOnCallersStack = 64;
+
+// The compiler's longest chain (blob_format.h); GLSL without the line may be
+// as deep as it is long.
+bool IsDeep(const char* source, size_t size) {
+    const std::string text(source, size);
+    const size_t line = text.rfind(shaderblob::kLongestChainLine);
+    return line == std::string::npos ||
+           std::strtoul(text.c_str() + line + sizeof shaderblob::kLongestChainLine - 1, nullptr,
+                        10) > kChainOnCallersStack;
+}
+
+// Runs `work` on this thread, or, for a deep shader, with the device's
+// context current on a thread of its own with kCompileStackBytes of stack
+// (here still, if no thread can be had).
+template <class Work> void OnCompileStack(Device& device, bool deep, const Work& work) {
     auto run = [](void* data) { (*static_cast<const Work*>(data))(); };
-    if (!win32::RunOnOwnStack(device.surface(), device.glContext(), kCompileStackBytes, run,
-                              const_cast<Work*>(&work)))
+    if (!deep || !win32::RunOnOwnStack(device.surface(), device.glContext(), kCompileStackBytes,
+                                       run, const_cast<Work*>(&work)))
         work();
 }
 
@@ -161,7 +177,8 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     const GLint lengths[3] = {GLint(head), GLint(defines.size()), GLint(size - head)};
     const GLuint shader = glCreateShader(GlStage(stage));
     glShaderSource(shader, 3, strings, lengths);
-    OnCompileStack(*device, [shader] { glCompileShader(shader); });
+    const bool deep = IsDeep(source, size);
+    OnCompileStack(*device, deep, [shader] { glCompileShader(shader); });
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
@@ -173,7 +190,7 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     const GLuint linked = glCreateProgram();
     glProgramParameteri(linked, GL_PROGRAM_SEPARABLE, GL_TRUE);
     glAttachShader(linked, shader);
-    OnCompileStack(*device, [linked] { glLinkProgram(linked); });
+    OnCompileStack(*device, deep, [linked] { glLinkProgram(linked); });
     glDetachShader(linked, shader);
     glDeleteShader(shader);
     GLint status = GL_FALSE;
