@@ -119,6 +119,19 @@ void WriteInLocations(std::string* glsl) {
     }
 }
 
+// A geometry shader's max_vertices is a name too, which the device defines
+// within the driver's limits; a plain program declares the count its source
+// does.
+void WriteInMaxVertices(std::string* glsl) {
+    const size_t line = glsl->find(shaderblob::kGeometryOutputLine);
+    const size_t at = glsl->find(shaderblob::kGeometryOutputDefine);
+    if (line == std::string::npos || at == std::string::npos)
+        return;
+    const unsigned long declared =
+        std::strtoul(glsl->c_str() + line + sizeof shaderblob::kGeometryOutputLine, nullptr, 10);
+    glsl->replace(at, sizeof shaderblob::kGeometryOutputDefine - 1, std::to_string(declared));
+}
+
 // The GLSL our compiler makes of one entry of the shader file, with its
 // varyings' locations written in.
 bool CompileStage(const Stage& stage, std::string* glsl) {
@@ -140,6 +153,7 @@ bool CompileStage(const Stage& stage, std::string* glsl) {
     if (payload != nullptr) {
         glsl->assign(payload, size);
         WriteInLocations(glsl);
+        WriteInMaxVertices(glsl);
     }
     blob->Release();
     if (errors)

@@ -2,6 +2,8 @@
 // checks of the creation methods, Map, and device loss.
 #include "tests/d3d11/fixture.h"
 
+#include "platform/linux/gfx/d3d11/shaders.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -604,6 +606,52 @@ TEST_F(d3d11Objects, VaryingsPastTheDriversRoomFailTheirShaderAndSayWhy) {
         EXPECT_GT(debug.size(), c.debugLine.size() - (c.debugLine.back() == '\n' ? 1 : 0)) << debug;
         EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 1) << debug;
         EXPECT_EQ(debug.back(), '\n');
+    }
+}
+
+// A geometry shader declares more vertices to GL than its source does, for
+// llvmpipe's sake (the compiler's line in blob_format.h), but only as many as
+// the driver's limits leave room for: a count that the platform takes is
+// never refused, and the driver gets the declared count at the least.
+TEST_F(d3d11Objects, GeometryOutputIsDeclaredWithinTheDriversLimits) {
+    ASSERT_EQ(CreateDevice(), S_OK);
+    GLint vertices = 0, components = 0;
+    glGetIntegerv(GL_MAX_GEOMETRY_OUTPUT_VERTICES, &vertices);
+    glGetIntegerv(GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS, &components);
+    // GL 4.5 guarantees 256 and 1024.
+    ASSERT_GE(vertices, 256);
+    ASSERT_GE(components, 1024);
+    const int byComponents = components / 4;
+    const struct {
+        const char* name;
+        int declared, wanted, perVertex, inGl;
+    } cases[] = {
+        {"room for the padding", 3, 5, 4, 5},
+        {"the vertex limit, 1 component a vertex", vertices - 1, vertices + 1, 1, vertices},
+        {"the component limit, 4 a vertex", byComponents - 1, byComponents + 1, 4, byComponents},
+        {"declared at the limit: no padding", byComponents, byComponents + 2, 4, byComponents},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The one output holds just the components that the line gives.
+        const std::string glsl =
+            "#version 450\nlayout(triangles) in;\n" + std::string(shaderblob::kGeometryOutputLine) +
+            " " + std::to_string(c.declared) + " " + std::to_string(c.wanted) + " " +
+            std::to_string(c.perVertex) +
+            "\nlayout(max_vertices = " + shaderblob::kGeometryOutputDefine +
+            ", triangle_strip) out;\nlayout(location = 0) out " +
+            (c.perVertex == 1 ? "float" : "vec4") +
+            " value;\nvoid main() { value = " + (c.perVertex == 1 ? "1.0" : "vec4(1.0)") +
+            "; EmitVertex(); EndPrimitive(); }\n";
+        const auto blob = MakeBlob(shaderblob::kGeometry, glsl);
+        ID3D11GeometryShader* shader = nullptr;
+        ASSERT_EQ(device->CreateGeometryShader(blob.data(), blob.size(), nullptr, &shader), S_OK)
+            << probe::LastShaderLog();
+        GLint out = 0;
+        glGetProgramiv(static_cast<gfx::GeometryShader*>(shader)->program(),
+                       GL_GEOMETRY_VERTICES_OUT, &out);
+        EXPECT_EQ(out, c.inGl);
+        shader->Release();
     }
 }
 

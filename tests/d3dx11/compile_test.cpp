@@ -26,10 +26,11 @@ struct StageCase {
 
 const std::vector<const char*> kVertexGlsl = {"out gl_PerVertex", "gl_VertexID", "gl_Position ="};
 const std::vector<const char*> kGeometryGlsl = {
-    "layout(triangles) in;", "layout(max_vertices = 3, triangle_strip) out;",
-    "in gl_PerVertex",       "gl_in[",
-    "out gl_PerVertex",      "EmitVertex();",
-    "EndPrimitive();"};
+    "layout(triangles) in;",
+    // Declared 3, wanted 5 in GL (two more for a triangle strip), 10 scalars a vertex.
+    "// korvex geometry output 3 5 10\nlayout(max_vertices = KORVEX_MAX_VERTICES, triangle_strip) "
+    "out;",
+    "in gl_PerVertex", "gl_in[", "out gl_PerVertex", "EmitVertex();", "EndPrimitive();"};
 const std::vector<const char*> kPixelGlsl = {"layout(location = 0) out vec4"};
 
 TEST(d3dx11Compile, EveryProfileGivesABlobForItsStageOnly) {

@@ -81,6 +81,18 @@ std::string InliningBomb() {
                     "output.colour = kAxisColours[vertexId / 12] * F30(float(vertexId));"}});
 }
 
+// The pixel shader's light passed through `count` statements, each using the
+// value before it once (a chain that the GL driver grafts into one expression
+// as deep), or, `reused`, twice.
+std::string DependentStatements(size_t count, bool reused = false) {
+    return Edited(
+        {{"    return float4(input.colour * (kAmbient",
+          "    float v = input.colour.x;\n" +
+              Repeated(reused ? "    v = v * v + 0.0001f;\n" : "    v = v * 0.9999f + 0.0001f;\n",
+                       count) +
+              "    return float4(input.colour * saturate(v) * (kAmbient"}});
+}
+
 std::string Garbage(size_t size) {
     std::mt19937 random(12345);
     std::string text(size, '\0');
@@ -114,6 +126,8 @@ struct Case {
     // A piece of the one line on stderr that shows the failure was understood;
     // "{root}" stands for the scratch folder. Null: the file draws.
     const char* says;
+    // The program's stack limit in KiB, as `ulimit -s`; 0 keeps the test's.
+    unsigned stackKiB = 0;
 };
 
 const std::vector<Case>& Cases() {
@@ -193,6 +207,36 @@ const std::vector<Case>& Cases() {
              return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(1)]"}});
          }),
          nullptr},
+        // Valid files, on which llvmpipe corrupted its heap (SIGABRT, SIGSEGV)
+        // when one invocation ended more strips than max_vertices - 2.
+        {"GeometryShaderEndsAStripAtEachVertex", Text([] {
+             return Edited(
+                 {{"        stream.Append(output);\n    }\n    stream.RestartStrip();",
+                   "        stream.Append(output);\n        stream.RestartStrip();\n    }"}});
+         }),
+         nullptr},
+        {"GeometryShaderEndsTwelveStrips", Text([] {
+             return Edited(
+                 {{"[maxvertexcount(3)]", "[maxvertexcount(12)]"},
+                  {"        stream.Append(output);\n    }\n    stream.RestartStrip();",
+                   Repeated("        stream.Append(output);\n        stream.RestartStrip();\n", 4) +
+                       "    }"}});
+         }),
+         nullptr},
+        {"GeometryShaderEndsLineStrips", Text([] {
+             return Edited(
+                 {{"[maxvertexcount(3)]", "[maxvertexcount(2)]"},
+                  {"TriangleStream<GeometryOut>", "LineStream<GeometryOut>"},
+                  {"        stream.Append(output);\n    }\n    stream.RestartStrip();",
+                   "        stream.Append(output);\n        stream.RestartStrip();\n    }"}});
+         }),
+         nullptr},
+        // 78 vertices of 13 scalars are 1014, inside the platform's 1024; what
+        // the layer adds for llvmpipe must stay inside the driver's room.
+        {"GeometryShaderAtOutputLimit", Text([] {
+             return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(78)]"}});
+         }),
+         nullptr},
         // 79 vertices of 13 scalars are 1027, past the platform's 1024.
         {"GeometryShaderPastOutputLimit", Text([] {
              return Edited({{"[maxvertexcount(3)]", "[maxvertexcount(79)]"}});
@@ -218,6 +262,27 @@ const std::vector<Case>& Cases() {
                              "float4 PS(GeometryOut input) : COLOR7"}});
          }),
          "'PS': invalid ps_4_0 output semantic 'COLOR7'"},
+        // A token with a terminal's control sequences in it: the compile
+        // error quotes it, and the line shows each control byte escaped.
+        {"ControlBytesInAToken", Text([] {
+             return Edited({{"(kAmbient + (1.0f", "(kAmbient\x1b]2;owned\x07\x1b[2J + (1.0f"}});
+         }),
+         "D3D11Korvex.sh(95,43): error: '\\x1b': unexpected token"},
+        // 20,000 statements, 1.4 MB of GLSL, overflowed the stack inside the
+        // GL driver's compile (SIGSEGV); a chain within the layer's limit
+        // draws, and so do more statements than that whose values are used
+        // twice.
+        {"DependentStatementsPastTheLimit", Text([] { return DependentStatements(20000); }),
+         "operations, each used only by the next, is longer than the 4096 that this layer hands "
+         "to the GL driver's compiler"},
+        {"DependentStatementsWithinTheLimit", Text([] { return DependentStatements(4000); }),
+         nullptr},
+        // The same under a 1 MiB stack limit: the GL compile stands on a
+        // stack of its own (SIGSEGV in the driver's compile before).
+        {"DependentStatementsWithinTheLimitOnASmallStack",
+         Text([] { return DependentStatements(4000); }), nullptr, 1024},
+        {"StatementsOfValuesUsedTwice", Text([] { return DependentStatements(10000, true); }),
+         nullptr},
         // Several Windows editors write a UTF-8 byte-order mark.
         {"ByteOrderMark", Text([] { return "\xEF\xBB\xBF" + GoodShader(); }), nullptr},
         // Only the pixel shader fails: the line says which entry and profile.
@@ -250,11 +315,15 @@ struct Ended : testrun::Ended {
 // closed once it draws, on an X server of its own, where its window shows
 // when it has presented a frame; then it is sent SIGTERM, as by a session.
 Ended RunKorvex(const std::string& workDir, const std::string& stderrPath,
-                bool closeOnceDrawn = false) {
+                bool closeOnceDrawn = false, unsigned stackKiB = 0) {
     Ended ended;
     testrun::Options options;
     options.workDir = workDir;
-    options.set = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1"};
+    options.stackKiB = stackKiB;
+    // Mesa's own shader cache would skip the driver's compile of a file
+    // that an earlier run drew: every run compiles, as a first start does.
+    options.set = {"SDL_VIDEODRIVER=offscreen", "LIBGL_ALWAYS_SOFTWARE=1",
+                   "MESA_SHADER_CACHE_DISABLE=true"};
     options.limit = std::chrono::seconds(kTimeLimitSeconds);
     std::unique_ptr<testrun::XServer> server;
     if (closeOnceDrawn) {
@@ -266,7 +335,8 @@ Ended RunKorvex(const std::string& workDir, const std::string& stderrPath,
         // A sanitizer build lists the leak suppressions it used (SDL's X11
         // driver and D-Bus) at exit; that list is not a line of the program's.
         options.set = {"SDL_VIDEODRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
-                       "DISPLAY=" + server->display(), "LSAN_OPTIONS=print_suppressions=0"};
+                       "MESA_SHADER_CACHE_DISABLE=true", "DISPLAY=" + server->display(),
+                       "LSAN_OPTIONS=print_suppressions=0"};
         // Room for a slow start on a loaded machine, and for the close.
         options.limit = std::chrono::seconds(3 * kTimeLimitSeconds);
         options.whileRunning = [&](pid_t pid, double) {
@@ -305,6 +375,18 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
+// What a terminal acts on instead of showing; the line's own end aside.
+const std::string& ControlBytesButLineEnd() {
+    static const std::string bytes = [] {
+        std::string all;
+        for (char c = 1; c < 0x20; ++c)
+            if (c != '\n')
+                all += c;
+        return all + '\x7f' + std::string(1, '\0');
+    }();
+    return bytes;
+}
+
 class BadShader : public ::testing::TestWithParam<Case> {};
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -321,7 +403,7 @@ TEST_P(BadShader, FailsWithExitCodeThreeAndOneLineOrDraws) {
 
     if (c.says == nullptr) {
         const Ended ended =
-            RunKorvex(scratch.build(), scratch.stderrFile(), /*closeOnceDrawn=*/true);
+            RunKorvex(scratch.build(), scratch.stderrFile(), /*closeOnceDrawn=*/true, c.stackKiB);
         std::printf("%s: exit %d in %.2f s: %s", c.name, ended.code, ended.seconds,
                     ended.said.empty() ? "(nothing said)\n" : ended.said.c_str());
         EXPECT_TRUE(ended.ranUntilClosed) << ended.said;
@@ -331,13 +413,15 @@ TEST_P(BadShader, FailsWithExitCodeThreeAndOneLineOrDraws) {
         EXPECT_EQ(ended.said, "");
         return;
     }
-    const Ended ended = RunKorvex(scratch.build(), scratch.stderrFile());
+    const Ended ended = RunKorvex(scratch.build(), scratch.stderrFile(), false, c.stackKiB);
     std::printf("%s: exit %d in %.2f s: %s", c.name, ended.code, ended.seconds,
                 ended.said.empty() ? "(nothing said)\n" : ended.said.c_str());
     EXPECT_FALSE(ended.timedOut) << "still running after " << kTimeLimitSeconds << " s";
     ASSERT_TRUE(ended.exited) << "killed by signal " << ended.signal << "\n" << ended.said;
     EXPECT_EQ(ended.code, 3) << ended.said;
     EXPECT_EQ(std::count(ended.said.begin(), ended.said.end(), '\n'), 1) << ended.said;
+    EXPECT_EQ(ended.said.find_first_of(ControlBytesButLineEnd()), std::string::npos)
+        << "a control byte reaches the terminal: " << ended.said;
     EXPECT_EQ(ended.said.rfind("korvex: the renderer could not be created: ", 0), 0u) << ended.said;
     EXPECT_NE(ended.said.find(Replaced(c.says, "{root}", scratch.root())), std::string::npos)
         << ended.said;

@@ -71,6 +71,12 @@ Ended Run(const std::string& binary, const Options& options, const std::string& 
             const rlimit limit{bytes, bytes};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (options.stackKiB != 0) {
+            rlimit limit{};
+            getrlimit(RLIMIT_STACK, &limit);
+            limit.rlim_cur = options.stackKiB * 1024;
+            setrlimit(RLIMIT_STACK, &limit);
+        }
         execve(program.c_str(), argv, envp.data());
         _exit(127);
     }

@@ -17,7 +17,8 @@ struct Options {
     std::vector<std::string> set;           // "NAME=value", over the test's own environment
     std::vector<std::string> unset;         // names to leave out
     unsigned long long addressSpaceKiB = 0; // RLIMIT_AS, as `ulimit -v`; 0 for none
-    std::chrono::seconds limit{30};         // then SIGKILL
+    unsigned long long stackKiB = 0; // RLIMIT_STACK's soft limit, as `ulimit -s`; 0 to keep it
+    std::chrono::seconds limit{30};  // then SIGKILL
     // Called about every 10 ms with the process and the seconds since it began.
     std::function<void(pid_t pid, double seconds)> whileRunning;
 };

@@ -14,6 +14,19 @@ constexpr uint32_t kVersion = 1;
 
 enum Stage : uint32_t { kVertex = 1, kGeometry = 2, kPixel = 3 };
 
+// A geometry shader's GLSL declares max_vertices as this name, and the line
+// before that declaration gives the count that the source declares, the count
+// wanted in GL (more, for llvmpipe's sake) and the components of one output
+// vertex: "// korvex geometry output 3 5 13". The device defines the name
+// within the driver's limits, never below the declared count.
+constexpr char kGeometryOutputLine[] = "// korvex geometry output";
+constexpr char kGeometryOutputDefine[] = "KORVEX_MAX_VERTICES";
+
+// The GLSL's last line gives the longest chain of single-use values in the
+// shader, which the GL driver's compiler recurses through once a level:
+// "// korvex longest chain 12".
+constexpr char kLongestChainLine[] = "// korvex longest chain";
+
 struct Header {
     uint32_t magic;
     uint32_t version;

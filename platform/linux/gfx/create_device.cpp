@@ -44,6 +44,7 @@ bool IsSupportedLevel(D3D_FEATURE_LEVEL level, bool gl45Core) {
 win32::GlContext CreateContext(win32::Surface* surface, bool* robust) {
     // Lose-context-on-reset robustness is what lets a GPU reset be seen as
     // the platform's hung or reset device.
+    gfx::GiveNewThreadsCompileStack();
     win32::GlContext context = win32::CreateGlContext(surface, true);
     if (context == nullptr)
         context = win32::CreateGlContext(surface, false);

@@ -59,6 +59,32 @@ bool MakeGlContextCurrent(Surface* surface, GlContext context) {
 
 GlContext (*const CurrentGlContext)() = SDL_GL_GetCurrentContext;
 
+// An SDL thread, since SDL keeps the current context per thread and frees
+// that record only when a thread of its own ends.
+bool RunOnOwnStack(Surface* surface, GlContext context, size_t stackBytes, void (*work)(void*),
+                   void* data) {
+    struct Job {
+        Surface* surface;
+        GlContext context;
+        void (*work)(void*);
+        void* data;
+    } job{surface, context, work, data};
+    auto run = [](void* argument) -> int {
+        const Job* job = static_cast<const Job*>(argument);
+        SDL_GL_MakeCurrent(job->surface->sdl, job->context);
+        job->work(job->data);
+        SDL_GL_MakeCurrent(job->surface->sdl, nullptr);
+        return 0;
+    };
+    if (SDL_GL_MakeCurrent(surface->sdl, nullptr) != 0)
+        return false;
+    SDL_Thread* thread = SDL_CreateThreadWithStackSize(run, "korvex-glsl", stackBytes, &job);
+    if (thread != nullptr)
+        SDL_WaitThread(thread, nullptr);
+    SDL_GL_MakeCurrent(surface->sdl, context);
+    return thread != nullptr;
+}
+
 void DeleteGlContext(Surface* surface, GlContext context) {
     if (CurrentGlContext() == context)
         SDL_GL_MakeCurrent(surface->sdl, nullptr);

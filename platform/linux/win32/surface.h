@@ -6,6 +6,7 @@
 
 #include "platform/linux/include/win32.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace win32 {
@@ -51,6 +52,11 @@ bool MakeGlContextCurrent(Surface* surface, GlContext context);
 // called through a pointer: every layer call checks it, and a function of
 // ours around it would double what it costs.
 extern GlContext (*const CurrentGlContext)();
+// Runs `work(data)` with the context current on a thread of its own with
+// `stackBytes` of stack, and makes the context current here again after.
+// False, with nothing run, if no thread can be had.
+bool RunOnOwnStack(Surface* surface, GlContext context, size_t stackBytes, void (*work)(void*),
+                   void* data);
 // Deletes the context, leaving none current if it was.
 void DeleteGlContext(Surface* surface, GlContext context);
 // Presents the surface's back buffer; the interval is in frames, 0 for none.

@@ -32,6 +32,11 @@ constexpr unsigned kRenderTargets = 8;
 // A geometry shader's declared vertex count times the scalars of one output
 // vertex may not exceed this on the platform.
 constexpr uint64_t kMaxGeometryOutputScalars = 1024;
+// The GL driver's compiler recurses once per level of a single-use chain
+// (spirv_registers.h): 4096 levels take under 3 MiB of stack on llvmpipe and
+// zink, and under a second there; the cost of time grows with the square of
+// the length.
+constexpr uint64_t kMaxSingleUseChain = 4096;
 
 const EShMessages kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl |
                                                        EShMsgHlslOffsets | EShMsgVulkanRules);
@@ -629,17 +634,21 @@ bool MakeAccessesRobust(std::vector<unsigned>* spirv, Diagnostics& diagnostics) 
     return true;
 }
 
-// The vertices one output primitive needs. NOTE: llvmpipe corrupts its heap
-// on a triangle strip declared with fewer than 3, even when the shader emits
-// no more than it declared, so the GL declaration gets at least this many.
-int VerticesOfPrimitive(glslang::TLayoutGeometry primitive) {
+// What the GL declaration gets beyond the declared count. NOTE: llvmpipe
+// corrupts its heap when one invocation ends more strips than max_vertices
+// minus 2 (triangle strips) or minus 1 (line strips), even with valid GLSL
+// (a strip after each vertex, or a triangle strip declared with fewer than
+// 3). An invocation emits the declared count at most, and so ends that many
+// strips that hold a vertex; the extra room is never used, and the device
+// lowers it to what the driver's limits leave.
+int PaddingOfPrimitive(glslang::TLayoutGeometry primitive) {
     switch (primitive) {
     case glslang::ElgTriangleStrip:
-        return 3;
-    case glslang::ElgLineStrip:
         return 2;
-    default:
+    case glslang::ElgLineStrip:
         return 1;
+    default:
+        return 0;
     }
 }
 
@@ -647,8 +656,10 @@ int VerticesOfPrimitive(glslang::TLayoutGeometry primitive) {
 // declared count; GL leaves emitting past max_vertices undefined (llvmpipe
 // corrupts its heap). Every EmitVertex of SPIRV-Cross's output is guarded by a
 // count: in main the invocation returns at the limit, elsewhere the emit is
-// dropped. Empty when the output is not in the form SPIRV-Cross writes.
-std::string StopAtDeclaredCount(const std::string& glsl, int declared, int declaredInGl) {
+// dropped. The GL declaration is left to the device (see blob_format.h).
+// Empty when the output is not in the form SPIRV-Cross writes.
+std::string StopAtDeclaredCount(const std::string& glsl, int declared, int padding,
+                                uint64_t components) {
     static const char kDeclaration[] = "max_vertices = ";
     static const char kEmit[] = "EmitVertex();";
     static const char kCounter[] = "_korvexEmitted";
@@ -658,13 +669,16 @@ std::string StopAtDeclaredCount(const std::string& glsl, int declared, int decla
     const size_t main = glsl.find("void main()");
     if (declaration == std::string::npos || lineEnd == std::string::npos)
         return std::string();
+    const size_t lineStart = glsl.rfind('\n', declaration) + 1;
     const size_t number = declaration + sizeof kDeclaration - 1;
     size_t numberEnd = number;
     while (numberEnd < lineEnd && std::isdigit(static_cast<unsigned char>(glsl[numberEnd])))
         ++numberEnd;
-    std::string out = glsl.substr(0, number) + std::to_string(declaredInGl) +
-                      glsl.substr(numberEnd, lineEnd + 1 - numberEnd) + "int " + kCounter +
-                      " = 0;\n";
+    std::string out =
+        glsl.substr(0, lineStart) + shaderblob::kGeometryOutputLine + " " + limit + " " +
+        std::to_string(declared + padding) + " " + std::to_string(components) + "\n" +
+        glsl.substr(lineStart, number - lineStart) + shaderblob::kGeometryOutputDefine +
+        glsl.substr(numberEnd, lineEnd + 1 - numberEnd) + "int " + kCounter + " = 0;\n";
     size_t from = lineEnd + 1;
     for (size_t at = glsl.find(kEmit, from); at != std::string::npos; at = glsl.find(kEmit, from)) {
         out.append(glsl, from, at - from);
@@ -787,6 +801,15 @@ Result Compile(const Request& request) {
         return Fail(diagnostics, "");
     }
 
+    const uint64_t chain = spirvregisters::LongestSingleUseChain(spirv.data(), spirv.size());
+    if (chain > kMaxSingleUseChain) {
+        diagnostics.Error(quotedEntry + ": a chain of " + std::to_string(chain) +
+                              " operations, each used only by the next, is longer than the " +
+                              std::to_string(kMaxSingleUseChain) +
+                              " that this layer hands to the GL driver's compiler",
+                          &entry);
+        return Fail(diagnostics, "");
+    }
     if (request.stage == shaderblob::kGeometry) {
         const uint64_t vertices = static_cast<uint64_t>(intermediate.getVertices());
         const uint64_t scalars = spirvregisters::OutputScalars(spirv.data(), spirv.size());
@@ -809,13 +832,14 @@ Result Compile(const Request& request) {
     if (!cross.Run(spirv, entry, &result.glsl))
         return Fail(diagnostics, "SPIR-V to GLSL failed");
     if (request.stage == shaderblob::kGeometry) {
-        const int declared = intermediate.getVertices();
-        result.glsl = StopAtDeclaredCount(
-            result.glsl, declared,
-            std::max(declared, VerticesOfPrimitive(intermediate.getOutputPrimitive())));
+        result.glsl =
+            StopAtDeclaredCount(result.glsl, intermediate.getVertices(),
+                                PaddingOfPrimitive(intermediate.getOutputPrimitive()),
+                                spirvregisters::OutputScalars(spirv.data(), spirv.size()));
         if (result.glsl.empty())
             return Fail(diagnostics, "the geometry shader's output declaration is missing");
     }
+    result.glsl += std::string(shaderblob::kLongestChainLine) + " " + std::to_string(chain) + "\n";
     if ((request.flags & kWarningsAreErrors) && diagnostics.HasWarnings()) {
         diagnostics.Error("warnings are errors (D3D10_SHADER_WARNINGS_ARE_ERRORS)");
         return Fail(diagnostics, "");

@@ -120,4 +120,105 @@ inline uint64_t OutputScalars(const uint32_t* words, size_t count) {
     return VariableSize(words, count, Unit::kScalars, {kStorageOutput});
 }
 
+// The longest chain of values inside one function where each value is used
+// once, by the next: the depth of the one expression that the GL driver's
+// compiler grafts such a chain into. Mesa's GLSL compiler recurses once per
+// level of it (about 700 bytes of stack a level on llvmpipe, 530 on zink),
+// and a chain of 20,000 overflowed an 8 MiB stack inside glCompileShader.
+// Every word after an instruction's result that names an earlier value of
+// the function counts as a use, so a literal that happens to equal an id can
+// only lengthen a chain.
+inline uint64_t LongestSingleUseChain(const uint32_t* words, size_t count) {
+    enum : uint32_t {
+        kOpLine = 8,
+        kOpFunction = 54,
+        kOpFunctionEnd = 56,
+        kOpStore = 62,
+        kOpCopyMemory = 63,
+        kOpImageWrite = 99,
+        kOpEmitVertex = 218,
+        kOpEndPrimitive = 219,
+        kOpControlBarrier = 224,
+        kOpMemoryBarrier = 225,
+        kOpLoopMerge = 246,
+        kOpSelectionMerge = 247,
+        kOpLabel = 248,
+        kOpBranch = 249,
+        kOpBranchConditional = 250,
+        kOpSwitch = 251,
+        kOpKill = 252,
+        kOpReturn = 253,
+        kOpReturnValue = 254,
+        kOpUnreachable = 255,
+        kOpNoLine = 317,
+    };
+    auto hasResult = [](uint32_t opcode) {
+        switch (opcode) {
+        case kOpLine:
+        case kOpStore:
+        case kOpCopyMemory:
+        case kOpImageWrite:
+        case kOpEmitVertex:
+        case kOpEndPrimitive:
+        case kOpControlBarrier:
+        case kOpMemoryBarrier:
+        case kOpLoopMerge:
+        case kOpSelectionMerge:
+        case kOpLabel:
+        case kOpBranch:
+        case kOpBranchConditional:
+        case kOpSwitch:
+        case kOpKill:
+        case kOpReturn:
+        case kOpReturnValue:
+        case kOpUnreachable:
+        case kOpNoLine:
+        case kOpFunctionEnd:
+            return false;
+        default:
+            return true;
+        }
+    };
+    if (count < 5)
+        return 0;
+    const uint32_t bound = words[3];
+    // Per id: its uses in all, and its depth (0: not a value of a function).
+    std::unordered_map<uint32_t, uint32_t> uses, depth;
+    auto valid = [&](uint32_t id) { return id != 0 && id < bound; };
+    for (int pass = 0; pass < 2; ++pass) {
+        bool inFunction = false;
+        for (size_t at = 5; at < count;) {
+            const uint32_t length = words[at] >> 16;
+            const uint32_t opcode = words[at] & 0xFFFF;
+            if (length == 0 || at + length > count)
+                break;
+            const uint32_t* op = words + at;
+            if (opcode == kOpFunction)
+                inFunction = true;
+            else if (opcode == kOpFunctionEnd)
+                inFunction = false;
+            const bool value = inFunction && opcode != kOpFunction && hasResult(opcode);
+            const uint32_t first = value ? 3 : 1;
+            if (pass == 0) {
+                for (uint32_t i = first; i < length; ++i)
+                    if (valid(op[i]))
+                        ++uses[op[i]];
+            } else if (value && length >= 3 && valid(op[2])) {
+                uint32_t deepest = 0;
+                for (uint32_t i = 3; i < length; ++i) {
+                    const auto found = depth.find(op[i]);
+                    if (found != depth.end() && uses[op[i]] == 1)
+                        deepest = std::max(deepest, found->second);
+                }
+                depth[op[2]] = deepest + 1;
+            }
+            at += length;
+        }
+    }
+    uint64_t longest = 0;
+    for (const auto& entry : depth)
+        longest = std::max<uint64_t>(longest, entry.second);
+    return longest;
+}
+
 } // namespace spirvregisters

@@ -97,10 +97,9 @@ Device::Device(win32::Surface* surface, win32::GlContext gl, D3D_FEATURE_LEVEL l
 
 Device::~Device() {
     probe::hooks::DeviceDestroyed(this);
-    MakeCurrentForTeardown();
+    const bool gl = MakeCurrentForTeardown();
     delete immediate_;
-    // A context outlives its window on a display that is still there.
-    if (!win32::IsDisplayLost())
+    if (gl)
         win32::DeleteGlContext(surface_, glContext_);
     win32::ReleaseSurface(surface_);
     probe::hooks::ObjectDestroyed();
@@ -241,8 +240,8 @@ HRESULT CreateShader(Device* device, const char* name, const void* bytecode, SIZ
     GLuint program = 0;
     ShaderFacts facts;
     hr = layer::NoThrow([&] {
-        return BuildProgram(bytecode, length, stage, name, build ? &device->varyings() : nullptr,
-                            &program, &facts);
+        return BuildProgram(bytecode, length, stage, name, build ? device : nullptr, &program,
+                            &facts);
     });
     if (FAILED(hr))
         return hr;

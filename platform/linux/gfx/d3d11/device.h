@@ -91,6 +91,7 @@ class Device final : public com::Counted<ID3D11Device> {
 
     D3D_FEATURE_LEVEL featureLevel() const { return featureLevel_; }
     win32::Surface* surface() const { return surface_; }
+    win32::GlContext glContext() const { return glContext_; }
     bool hasPolygonOffsetClamp() const { return polygonOffsetClamp_; }
 
     // The immediate context; it lives as long as the device.

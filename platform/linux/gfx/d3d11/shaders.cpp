@@ -3,10 +3,15 @@
 #include "platform/linux/base/text.h"
 #include "platform/linux/gfx/d3d11/device.h"
 #include "platform/linux/gfx/d3d11/varyings.h"
-#include "platform/linux/gfx/gl/gl_state.h"
 #include "platform/linux/include/win32.h"
+#include "platform/linux/gfx/gl/gl_state.h"
+#include "platform/linux/win32/surface.h"
+
+#include <pthread.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -93,20 +98,92 @@ uint8_t WrittenTargets(GLuint program) {
     return written;
 }
 
+// Mesa's GLSL compiler recurses once per level of an expression, and grafts
+// a chain of single-use values into one (about 700 bytes of stack a level on
+// llvmpipe). The shader compiler bounds those chains at 4096 levels, under
+// 3 MiB; compiles and links run on a thread with this much stack, so that
+// neither the process's stack limit (ulimit -s) nor the caller's depth
+// decides whether the driver's compiler fits.
+constexpr size_t kCompileStackBytes = size_t(16) << 20;
+
+// A chain this long takes under 50 KiB of the caller's stack; handing the
+// context to a thread and back costs about 2 ms the first time and 0.5 ms
+// after, which a start-up of ordinary shaders need not pay.
+constexpr unsigned long kChainOnCallersStack = 64;
+
+// The compiler's longest chain (blob_format.h); GLSL without the line may be
+// as deep as it is long.
+bool IsDeep(const char* source, size_t size) {
+    const std::string text(source, size);
+    const size_t line = text.rfind(shaderblob::kLongestChainLine);
+    return line == std::string::npos ||
+           std::strtoul(text.c_str() + line + sizeof shaderblob::kLongestChainLine - 1, nullptr,
+                        10) > kChainOnCallersStack;
+}
+
+// Runs `work` on this thread, or, for a deep shader, with the device's
+// context current on a thread of its own with kCompileStackBytes of stack
+// (here still, if no thread can be had).
+template <class Work> void OnCompileStack(Device& device, bool deep, const Work& work) {
+    auto run = [](void* data) { (*static_cast<const Work*>(data))(); };
+    if (!deep || !win32::RunOnOwnStack(device.surface(), device.glContext(), kCompileStackBytes,
+                                       run, const_cast<Work*>(&work)))
+        work();
+}
+
+// A geometry shader's max_vertices, from the compiler's line (blob_format.h):
+// the count that it wants, lowered to the driver's limits, but never below
+// the count that the source declares, which the driver must take as it is.
+// GLSL without the line declares its own count.
+bool DefineMaxVertices(const char* source, size_t size, const VaryingRegisters& room,
+                       std::string* defines, std::string* why) {
+    const std::string text(source, size);
+    const size_t line = text.find(shaderblob::kGeometryOutputLine);
+    if (line == std::string::npos)
+        return true;
+    unsigned long declared = 0, wanted = 0, components = 0;
+    if (std::sscanf(text.c_str() + line + sizeof shaderblob::kGeometryOutputLine - 1,
+                    " %lu %lu %lu", &declared, &wanted, &components) != 3 ||
+        declared == 0 || components == 0) {
+        *why = "the geometry shader's output line is damaged";
+        return false;
+    }
+    const unsigned long fits = std::min<unsigned long>(
+        room.GeometryOutputVertices(), room.GeometryOutputComponents() / components);
+    const unsigned long count = std::max(declared, std::min(wanted, fits));
+    *defines += "#define " + std::string(shaderblob::kGeometryOutputDefine) + " " +
+                std::to_string(count) + "\n";
+    return true;
+}
+
 } // namespace
 
+void GiveNewThreadsCompileStack() {
+    constexpr size_t kThreadStackBytes = size_t(8) << 20;
+    pthread_attr_t attributes;
+    size_t size = 0;
+    if (pthread_getattr_default_np(&attributes) != 0)
+        return;
+    if (pthread_attr_getstacksize(&attributes, &size) == 0 && size < kThreadStackBytes &&
+        pthread_attr_setstacksize(&attributes, kThreadStackBytes) == 0)
+        pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+}
+
 HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage,
-                     const char* method, VaryingRegisters* varyings, GLuint* program,
-                     ShaderFacts* facts) {
+                     const char* method, Device* device, GLuint* program, ShaderFacts* facts) {
     size_t size = 0;
     const char* source = shaderblob::Payload(bytecode, length, stage, &size);
     if (source == nullptr)
         return E_INVALIDARG;
     facts->windowY = ReadsWindowY(source, size);
-    if (varyings == nullptr)
+    if (device == nullptr)
         return S_FALSE;
+    VaryingRegisters* varyings = &device->varyings();
     std::string defines, why;
-    if (!varyings->Place(source, size, IndexOf(stage), &defines, &why)) {
+    if (!varyings->Place(source, size, IndexOf(stage), &defines, &why) ||
+        (stage == shaderblob::kGeometry &&
+         !DefineMaxVertices(source, size, *varyings, &defines, &why))) {
         ReportRefusal(method, why);
         probe::hooks::ShaderRefused(0, false, why.c_str());
         return E_INVALIDARG;
@@ -120,7 +197,8 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     const GLint lengths[3] = {GLint(head), GLint(defines.size()), GLint(size - head)};
     const GLuint shader = glCreateShader(GlStage(stage));
     glShaderSource(shader, 3, strings, lengths);
-    glCompileShader(shader);
+    const bool deep = IsDeep(source, size);
+    OnCompileStack(*device, deep, [shader] { glCompileShader(shader); });
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
@@ -132,7 +210,7 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     const GLuint linked = glCreateProgram();
     glProgramParameteri(linked, GL_PROGRAM_SEPARABLE, GL_TRUE);
     glAttachShader(linked, shader);
-    glLinkProgram(linked);
+    OnCompileStack(*device, deep, [linked] { glLinkProgram(linked); });
     glDetachShader(linked, shader);
     glDeleteShader(shader);
     GLint status = GL_FALSE;

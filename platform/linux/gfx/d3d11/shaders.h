@@ -21,7 +21,7 @@ inline GLuint UniformBinding(StageIndex stage, UINT slot) {
     return GLuint(stage) * kConstantBufferSlots + slot;
 }
 
-class VaryingRegisters;
+class Device;
 
 // What a built stage tells the context about itself.
 struct ShaderFacts {
@@ -36,12 +36,17 @@ struct ShaderFacts {
 // Checks the blob, then places its varyings among the device's and compiles
 // and links it as a separable program of the stage with its uniform blocks
 // moved to the stage's binding points. S_OK with the program and its facts,
-// S_FALSE after validation alone (no `varyings`: no program wanted), or
+// S_FALSE after validation alone (no `device`: no program wanted), or
 // E_INVALIDARG, with the reason on the debug channel as the call `method` of
 // ID3D11Device.
 HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stage,
-                     const char* method, VaryingRegisters* varyings, GLuint* program,
-                     ShaderFacts* facts);
+                     const char* method, Device* device, GLuint* program, ShaderFacts* facts);
+
+// Gives the threads that start from now on, the driver's compile threads
+// among them (zink compiles on its own), at least the stack that a thread
+// gets under the usual 8 MiB stack limit, whatever `ulimit -s` says: the
+// shader compiler's bound on expression depth is measured against that.
+void GiveNewThreadsCompileStack();
 
 template <class Interface, StageIndex kStage> class Shader final : public Child<Interface> {
   public:

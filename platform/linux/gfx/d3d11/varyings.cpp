@@ -72,6 +72,11 @@ void VaryingRegisters::ReadLimits() {
     room_[kGeometryStage][0] = Locations(GL_MAX_GEOMETRY_INPUT_COMPONENTS, varying);
     room_[kGeometryStage][1] = Locations(GL_MAX_GEOMETRY_OUTPUT_COMPONENTS, varying);
     room_[kPixelStage][0] = Locations(GL_MAX_FRAGMENT_INPUT_COMPONENTS, varying);
+    GLint vertices = 0, components = 0;
+    glGetIntegerv(GL_MAX_GEOMETRY_OUTPUT_VERTICES, &vertices);
+    glGetIntegerv(GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS, &components);
+    geometryVertices_ = unsigned(std::max(0, vertices));
+    geometryComponents_ = unsigned(std::max(0, components));
 }
 
 bool VaryingRegisters::Place(const char* source, size_t size, StageIndex stage,

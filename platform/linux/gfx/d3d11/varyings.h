@@ -31,10 +31,17 @@ class VaryingRegisters {
     // Locations at a stage's input (false) or output (true), as reported.
     unsigned Room(StageIndex stage, bool output) const { return room_[stage][output ? 1 : 0]; }
 
+    // The driver's room for what one geometry shader invocation emits:
+    // GL_MAX_GEOMETRY_OUTPUT_VERTICES and GL_MAX_GEOMETRY_TOTAL_OUTPUT_COMPONENTS.
+    unsigned GeometryOutputVertices() const { return geometryVertices_; }
+    unsigned GeometryOutputComponents() const { return geometryComponents_; }
+
   private:
     std::vector<std::string> names_;   // location i holds register names_[i]
     std::vector<std::string> pending_; // names_ and what the last Place added
     unsigned room_[kStageCount][2] = {};
+    unsigned geometryVertices_ = 0;
+    unsigned geometryComponents_ = 0;
 };
 
 } // namespace gfx
