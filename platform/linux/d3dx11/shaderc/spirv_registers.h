@@ -8,6 +8,9 @@
 // limit of 1024 output scalars over all the vertices an invocation declares.
 #pragma once
 
+#define SPV_ENABLE_UTILITY_CODE
+#include <spirv_cross/spirv.hpp>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,18 +38,6 @@ enum class Unit { kRegisters, kScalars };
 
 inline uint64_t VariableSize(const uint32_t* words, size_t count, Unit unit,
                              std::initializer_list<uint32_t> storageClasses) {
-    enum : uint32_t {
-        kOpTypeBool = 20,
-        kOpTypeInt = 21,
-        kOpTypeFloat = 22,
-        kOpTypeVector = 23,
-        kOpTypeMatrix = 24,
-        kOpTypeArray = 28,
-        kOpTypeStruct = 30,
-        kOpTypePointer = 32,
-        kOpConstant = 43,
-        kOpVariable = 59,
-    };
     std::unordered_map<uint32_t, uint64_t> registersOfType;
     std::unordered_map<uint32_t, uint64_t> constants;
     std::unordered_map<uint32_t, uint32_t> pointee;
@@ -62,40 +53,40 @@ inline uint64_t VariableSize(const uint32_t* words, size_t count, Unit unit,
             break;
         const uint32_t* op = words + at;
         switch (opcode) {
-        case kOpTypeBool:
-        case kOpTypeInt:
-        case kOpTypeFloat:
+        case spv::OpTypeBool:
+        case spv::OpTypeInt:
+        case spv::OpTypeFloat:
             registersOfType[op[1]] = 1;
             break;
-        case kOpTypeVector:
+        case spv::OpTypeVector:
             if (length >= 4)
                 registersOfType[op[1]] = unit == Unit::kScalars ? op[3] : 1;
             break;
-        case kOpTypeMatrix:
+        case spv::OpTypeMatrix:
             if (length >= 4)
                 registersOfType[op[1]] =
                     SaturatingMultiply(op[3], unit == Unit::kScalars ? registersOf(op[2]) : 1);
             break;
-        case kOpTypeArray:
+        case spv::OpTypeArray:
             if (length >= 4)
                 registersOfType[op[1]] = SaturatingMultiply(registersOf(op[2]), constants[op[3]]);
             break;
-        case kOpTypeStruct: {
+        case spv::OpTypeStruct: {
             uint64_t sum = 0;
             for (uint32_t i = 2; i < length; ++i)
                 sum = SaturatingAdd(sum, registersOf(op[i]));
             registersOfType[op[1]] = sum;
             break;
         }
-        case kOpTypePointer:
+        case spv::OpTypePointer:
             if (length >= 4)
                 pointee[op[1]] = op[3];
             break;
-        case kOpConstant:
+        case spv::OpConstant:
             if (length >= 4)
                 constants[op[2]] = op[3];
             break;
-        case kOpVariable:
+        case spv::OpVariable:
             if (length >= 4 && std::find(storageClasses.begin(), storageClasses.end(), op[3]) !=
                                    storageClasses.end())
                 total = SaturatingAdd(total, registersOf(pointee[op[1]]));
@@ -109,15 +100,13 @@ inline uint64_t VariableSize(const uint32_t* words, size_t count, Unit unit,
 }
 
 inline uint64_t TemporaryRegisters(const uint32_t* words, size_t count) {
-    constexpr uint32_t kStoragePrivate = 6;
-    constexpr uint32_t kStorageFunction = 7;
-    return VariableSize(words, count, Unit::kRegisters, {kStoragePrivate, kStorageFunction});
+    return VariableSize(words, count, Unit::kRegisters,
+                        {spv::StorageClassPrivate, spv::StorageClassFunction});
 }
 
 // The scalars one vertex of the stage's output holds, built-ins included.
 inline uint64_t OutputScalars(const uint32_t* words, size_t count) {
-    constexpr uint32_t kStorageOutput = 3;
-    return VariableSize(words, count, Unit::kScalars, {kStorageOutput});
+    return VariableSize(words, count, Unit::kScalars, {spv::StorageClassOutput});
 }
 
 // The longest chain of values inside one function where each value is used
@@ -129,55 +118,12 @@ inline uint64_t OutputScalars(const uint32_t* words, size_t count) {
 // the function counts as a use, so a literal that happens to equal an id can
 // only lengthen a chain.
 inline uint64_t LongestSingleUseChain(const uint32_t* words, size_t count) {
-    enum : uint32_t {
-        kOpLine = 8,
-        kOpFunction = 54,
-        kOpFunctionEnd = 56,
-        kOpStore = 62,
-        kOpCopyMemory = 63,
-        kOpImageWrite = 99,
-        kOpEmitVertex = 218,
-        kOpEndPrimitive = 219,
-        kOpControlBarrier = 224,
-        kOpMemoryBarrier = 225,
-        kOpLoopMerge = 246,
-        kOpSelectionMerge = 247,
-        kOpLabel = 248,
-        kOpBranch = 249,
-        kOpBranchConditional = 250,
-        kOpSwitch = 251,
-        kOpKill = 252,
-        kOpReturn = 253,
-        kOpReturnValue = 254,
-        kOpUnreachable = 255,
-        kOpNoLine = 317,
-    };
-    auto hasResult = [](uint32_t opcode) {
-        switch (opcode) {
-        case kOpLine:
-        case kOpStore:
-        case kOpCopyMemory:
-        case kOpImageWrite:
-        case kOpEmitVertex:
-        case kOpEndPrimitive:
-        case kOpControlBarrier:
-        case kOpMemoryBarrier:
-        case kOpLoopMerge:
-        case kOpSelectionMerge:
-        case kOpLabel:
-        case kOpBranch:
-        case kOpBranchConditional:
-        case kOpSwitch:
-        case kOpKill:
-        case kOpReturn:
-        case kOpReturnValue:
-        case kOpUnreachable:
-        case kOpNoLine:
-        case kOpFunctionEnd:
-            return false;
-        default:
-            return true;
-        }
+    // A value of a function: an instruction with a result and its type, the
+    // result's id in its second word after the opcode.
+    auto isValue = [](uint32_t opcode) {
+        bool result = false, type = false;
+        spv::HasResultAndType(spv::Op(opcode), &result, &type);
+        return result && type && opcode != spv::OpFunction;
     };
     if (count < 5)
         return 0;
@@ -193,11 +139,11 @@ inline uint64_t LongestSingleUseChain(const uint32_t* words, size_t count) {
             if (length == 0 || at + length > count)
                 break;
             const uint32_t* op = words + at;
-            if (opcode == kOpFunction)
+            if (opcode == spv::OpFunction)
                 inFunction = true;
-            else if (opcode == kOpFunctionEnd)
+            else if (opcode == spv::OpFunctionEnd)
                 inFunction = false;
-            const bool value = inFunction && opcode != kOpFunction && hasResult(opcode);
+            const bool value = inFunction && isValue(opcode);
             const uint32_t first = value ? 3 : 1;
             if (pass == 0) {
                 for (uint32_t i = first; i < length; ++i)
