@@ -7,6 +7,10 @@
 
 #include <SDL2/SDL.h>
 
+// Wayland's, named here without its headers.
+struct wl_surface;
+struct wl_callback;
+
 namespace win32 {
 
 // A window's drawable (surface.h). It outlives its window while the graphics
@@ -17,6 +21,11 @@ struct Surface {
     bool orphaned = false; // its window is gone: the last release destroys it
     int drawableWidth = 0; // as SDL last reported it
     int drawableHeight = 0;
+    // On Wayland only (frame_callbacks.cpp): the window's Wayland surface,
+    // and the frame callback that a real present asked for, still unanswered.
+    ::wl_surface* wayland = nullptr;
+    ::wl_callback* frame = nullptr;
+    uint32_t frameAskedMs = 0;
 };
 
 } // namespace win32
@@ -87,6 +96,15 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends WM_SIZE if the client size or the minimised/maximised kind differs
 // from the last WM_SIZE sent.
 void SendSizeIfChanged(HWND window);
+
+// Wayland's frame callbacks (frame_callbacks.cpp). A new window's surface
+// learns once whether it is a Wayland one; each real swap of one asks for a
+// callback if none is pending; one unanswered past a bound makes the window
+// occluded; a surface that goes, or is shown again, forgets its own.
+void WatchFrames(Surface& surface);
+void AskForFrame(Surface& surface);
+bool FrameOverdue(const Surface& surface);
+void ForgetFrame(Surface& surface);
 
 // SDL_Init on first need. False, with the last error set, if SDL cannot start.
 bool EnsureSdl();

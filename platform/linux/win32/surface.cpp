@@ -62,6 +62,9 @@ void DeleteGlContext(Surface* surface, GlContext context) {
 }
 
 void SwapSurface(Surface* surface) {
+    // NOTE: decided when the window was made, so that X pays one test.
+    if (surface->wayland != nullptr)
+        detail::AskForFrame(*surface);
     SDL_GL_SwapWindow(surface->sdl);
 }
 

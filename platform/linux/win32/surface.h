@@ -63,8 +63,10 @@ bool IsDisplayLost();
 
 // What makes a present occluded: the window is minimised, unmapped by the
 // window manager (on another workspace, say) or fully covered by other
-// windows. A window that the program hid with ShowWindow, or never showed,
-// is not occluded, as on the platform.
+// windows; on Wayland, where nothing says so, the compositor has not
+// answered the frame callback of the last real present within a bound. A
+// window that the program hid with ShowWindow, or never showed, is not
+// occluded, as on the platform.
 bool IsWindowOccluded(HWND window);
 
 // The client area's size in pixels, as GetClientRect answers it: 0 x 0 while

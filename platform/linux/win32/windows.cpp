@@ -224,6 +224,9 @@ void ShowIfHidden(HWND handle) {
         return;
     record->visible = true;
     record->mapped = true;
+    // A callback asked for before the window was hidden may never be
+    // answered: the next present asks anew.
+    win32::detail::ForgetFrame(*record->surface);
     ShowSdl(record->sdl);
     win32::detail::Send(handle, WM_SHOWWINDOW, TRUE, 0);
 }
@@ -287,6 +290,7 @@ HWND AdoptWindow(int slot, int classIndex, SDL_Window* sdl, win32::Surface* surf
     record.sdlId = SDL_GetWindowID(sdl);
     win32::detail::RefreshDrawableSize(record);
     win32::detail::WatchVisibility(record);
+    win32::detail::WatchFrames(*surface);
     classes[classIndex].windows++;
     return win32::detail::HandleOf(record);
 }
@@ -369,6 +373,7 @@ void DropSurface(Surface* surface) {
         surface->orphaned = true;
         return;
     }
+    ForgetFrame(*surface);
     DestroySdl(surface->sdl);
     *surface = Surface{};
 }
@@ -439,8 +444,11 @@ bool IsWindowOccluded(HWND window) {
     if (record == nullptr)
         return true;
     // NOTE: a window the program hid itself, or never showed, is not occluded:
-    // the platform presents to it and answers S_OK.
-    return record->visible && (!record->mapped || record->minimized || record->obscured);
+    // the platform presents to it and answers S_OK. A frame callback is only
+    // ever pending on Wayland.
+    const Surface& surface = *record->surface;
+    return record->visible && (!record->mapped || record->minimized || record->obscured ||
+                               (surface.frame != nullptr && detail::FrameOverdue(surface)));
 }
 
 void SyncWindowSize(HWND window) {
@@ -467,6 +475,7 @@ void HoldSurface(Surface* surface) {
 void ReleaseSurface(Surface* surface) {
     if (--surface->holds > 0 || !surface->orphaned)
         return;
+    detail::ForgetFrame(*surface);
     DestroySdl(surface->sdl);
     *surface = Surface{};
 }
