@@ -2,11 +2,13 @@
 // minimised or hidden, but a compositor stops answering wl_surface.frame for
 // a surface that nobody sees (minimised, on another workspace), and clients
 // throttle on that. Each real present asks for one callback if none is
-// pending, and the swap's commit sends the request. A callback still
-// unanswered after a bound counts as occluded until the compositor answers
-// it, which it does once the surface is seen again. A test present commits
-// nothing, so it only polls the callback that the last real present left.
+// pending, and the swap's commit sends the request. A real present that
+// finds the pending one unanswered past a bound makes the window obscured,
+// as a covered X window is, until the compositor answers, which it does once
+// the surface is seen again. A test present commits nothing, so it only
+// polls the callback that the last real present left.
 #include "platform/linux/win32/records.h"
+#include "platform/linux/win32/surface.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <wayland-client.h>
@@ -29,16 +31,49 @@ uint32_t NowMs() {
     return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
 }
 
+// The window whose surface this is, told whether it is seen; nothing for a
+// surface whose window is gone.
+void SetObscured(const Surface& surface, bool obscured) {
+    for (WindowRecord& record : windows) {
+        if (record.used && record.surface == &surface)
+            record.obscured = obscured;
+    }
+}
+
 void FrameDone(void* data, wl_callback* callback, uint32_t) {
     auto* surface = static_cast<Surface*>(data);
     wl_callback_destroy(callback);
-    if (surface->frame == callback)
-        surface->frame = nullptr;
+    if (surface->frame != callback)
+        return;
+    surface->frame = nullptr;
+    SetObscured(*surface, false);
 }
 
 const wl_callback_listener kFrameListener = {FrameDone};
 
+void AskForFrame(Surface& surface) {
+    surface.frame = wl_surface_frame(surface.wayland);
+    if (surface.frame == nullptr)
+        return;
+    surface.frameAskedMs = NowMs();
+    wl_callback_add_listener(surface.frame, &kFrameListener, &surface);
+}
+
+void SwapAskingForFrame(Surface* surface) {
+    if (surface->wayland != nullptr && surface->frame == nullptr)
+        AskForFrame(*surface);
+    else if (surface->frame != nullptr && NowMs() - surface->frameAskedMs > kFrameBoundMs)
+        SetObscured(*surface, true);
+    SDL_GL_SwapWindow(surface->sdl);
+}
+
 } // namespace
+
+void ChooseSwap() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool wayland = driver != nullptr && SDL_strcmp(driver, "wayland") == 0;
+    SwapSurface = wayland ? SwapAskingForFrame : SwapSdlWindow;
+}
 
 void WatchFrames(Surface& surface) {
     SDL_SysWMinfo info;
@@ -48,24 +83,12 @@ void WatchFrames(Surface& surface) {
         surface.wayland = info.info.wl.surface;
 }
 
-void AskForFrame(Surface& surface) {
-    if (surface.frame != nullptr)
-        return;
-    surface.frame = wl_surface_frame(surface.wayland);
+void ForgetFrame(Surface& surface) {
     if (surface.frame == nullptr)
         return;
-    surface.frameAskedMs = NowMs();
-    wl_callback_add_listener(surface.frame, &kFrameListener, &surface);
-}
-
-bool FrameOverdue(const Surface& surface) {
-    return NowMs() - surface.frameAskedMs > kFrameBoundMs;
-}
-
-void ForgetFrame(Surface& surface) {
-    if (surface.frame != nullptr)
-        wl_callback_destroy(surface.frame);
+    wl_callback_destroy(surface.frame);
     surface.frame = nullptr;
+    SetObscured(surface, false);
 }
 
 } // namespace win32::detail

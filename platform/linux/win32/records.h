@@ -58,10 +58,12 @@ struct WindowRecord {
     SDL_Window* sdl;
     Surface* surface;
     uint32_t sdlId;
-    bool visible;            // WS_VISIBLE: what ShowWindow last made of it
-    bool mapped;             // on screen, as far as the driver has told
-    bool minimized;          // iconic
-    bool obscured;           // fully covered by other windows, as the X server last told
+    bool visible;   // WS_VISIBLE: what ShowWindow last made of it
+    bool mapped;    // on screen, as far as the driver has told
+    bool minimized; // iconic
+    // Fully covered by other windows, as the X server last told; on Wayland,
+    // the last real present's frame callback unanswered past its bound.
+    bool obscured;
     unsigned long x11Window; // the X11 window whose visibility events count, or 0
     bool sizeSent;           // the last WM_SIZE sent, for deduplication
     WPARAM sentKind;
@@ -97,13 +99,15 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // from the last WM_SIZE sent.
 void SendSizeIfChanged(HWND window);
 
-// Wayland's frame callbacks (frame_callbacks.cpp). A new window's surface
-// learns once whether it is a Wayland one; each real swap of one asks for a
-// callback if none is pending; one unanswered past a bound makes the window
-// occluded; a surface that goes, or is shown again, forgets its own.
+// SDL's swap of the surface's window, the swap everywhere but on Wayland.
+void SwapSdlWindow(Surface* surface);
+// Wayland's frame callbacks (frame_callbacks.cpp). Once SDL has started on
+// Wayland, each swap (a real present) asks for a callback if none is pending,
+// and one that finds the pending one unanswered past a bound makes the window
+// obscured, until the compositor answers. A new window's surface learns its
+// Wayland surface; one that goes, or is shown again, forgets its callback.
+void ChooseSwap();
 void WatchFrames(Surface& surface);
-void AskForFrame(Surface& surface);
-bool FrameOverdue(const Surface& surface);
 void ForgetFrame(Surface& surface);
 
 // SDL_Init on first need. False, with the last error set, if SDL cannot start.

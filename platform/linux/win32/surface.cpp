@@ -61,12 +61,11 @@ void DeleteGlContext(Surface* surface, GlContext context) {
     SDL_GL_DeleteContext(context);
 }
 
-void SwapSurface(Surface* surface) {
-    // NOTE: decided when the window was made, so that X pays one test.
-    if (surface->wayland != nullptr)
-        detail::AskForFrame(*surface);
+void detail::SwapSdlWindow(Surface* surface) {
     SDL_GL_SwapWindow(surface->sdl);
 }
+
+void (*SwapSurface)(Surface* surface) = detail::SwapSdlWindow;
 
 void SetSwapInterval(int interval) {
     SDL_GL_SetSwapInterval(interval);

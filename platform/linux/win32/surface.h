@@ -53,9 +53,12 @@ bool MakeGlContextCurrent(Surface* surface, GlContext context);
 extern GlContext (*const CurrentGlContext)();
 // Deletes the context, leaving none current if it was.
 void DeleteGlContext(Surface* surface, GlContext context);
-// Presents the surface's back buffer; the interval is in frames, 0 for none.
-void SwapSurface(Surface* surface);
-// Not fatal if refused: some GLX servers have no swap control and never throttle.
+// Presents the surface's back buffer. NOTE: a pointer, chosen when SDL
+// starts: on Wayland the swap first asks for the frame callback that
+// IsWindowOccluded goes by, and X pays no test for it.
+extern void (*SwapSurface)(Surface* surface);
+// The swap interval in frames, 0 for none. Not fatal if refused: some GLX
+// servers have no swap control and never throttle.
 void SetSwapInterval(int interval);
 
 // The X connection was lost: the device behind any window is removed.

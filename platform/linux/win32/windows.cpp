@@ -444,11 +444,8 @@ bool IsWindowOccluded(HWND window) {
     if (record == nullptr)
         return true;
     // NOTE: a window the program hid itself, or never showed, is not occluded:
-    // the platform presents to it and answers S_OK. A frame callback is only
-    // ever pending on Wayland.
-    const Surface& surface = *record->surface;
-    return record->visible && (!record->mapped || record->minimized || record->obscured ||
-                               (surface.frame != nullptr && detail::FrameOverdue(surface)));
+    // the platform presents to it and answers S_OK.
+    return record->visible && (!record->mapped || record->minimized || record->obscured);
 }
 
 void SyncWindowSize(HWND window) {
