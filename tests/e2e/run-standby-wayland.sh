@@ -4,7 +4,8 @@
 # workspace that is not shown, as a user does with Super+F2. Wayland never
 # tells a client so, but weston stops answering the window's frame callbacks:
 # the program must stand by (under 1 % of a core), and once its workspace is
-# shown again (Super+F1) it must draw again. Esc closes it with 0.
+# shown again (Super+F1) it must draw again. Esc closes it with 0, and it
+# has written nothing on stderr.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 build=${1:?usage: run-standby-wayland.sh BUILD_DIR}
@@ -47,4 +48,8 @@ wait_until 10 shows_program "$out/standby-wayland.png" ||
 draws "$WESTON_WINDOW" "on-another-workspace, then seen again"
 
 close_or_fail "$WESTON_WINDOW"
-echo "PASS: on Wayland, stands by on another workspace and draws again on its own"
+# A healthy run on Wayland says nothing: no xkbcommon line about X's Compose
+# file, no libdecor line about a missing plugin.
+[ ! -s "$out/standby-wayland-stderr.txt" ] ||
+  fail "the program wrote on Wayland: $(head -n 3 "$out/standby-wayland-stderr.txt")"
+echo "PASS: on Wayland, stands by on another workspace and draws again on its own, silently"
