@@ -20,43 +20,6 @@ stop() {
 }
 trap stop EXIT
 
-
-# The run time of all the program's threads so far, in nanoseconds.
-run_time() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{t += $1} END {printf "%.0f\n", t}'; }
-
-# The program's CPU over `seconds`, in percent of one core.
-cpu_over() {
-  local before after
-  before=$(run_time)
-  sleep "$1"
-  after=$(run_time)
-  awk -v b="$before" -v a="$after" -v s="$1" 'BEGIN {printf "%.2f\n", (a - b) / (s * 1e7)}'
-}
-
-below() { awk -v v="$1" -v limit="$2" 'BEGIN {exit !(v < limit)}'; }
-
-# Checks that the program draws: new frames reach its window. How much of
-# the processor it gets says nothing of that on a loaded machine, and it may
-# first be compiling its shaders, slowly: so, within 30 s.
-draws() {
-  frames_arrive "$window" 30 || fail "$1: no new frame reached the window in 30 s; it does not draw"
-  echo "$1: drawing, $(cpu_over 1) % of a core"
-}
-
-# Checks that the program stands by in a state: once a second of it is quiet
-# (the program has seen the change), three more must be.
-stands_by() {
-  local cpu
-  for _ in $(seq 15); do
-    cpu=$(cpu_over 1)
-    below "$cpu" 1 && break
-  done
-  cpu=$(cpu_over 3)
-  kill -0 "$pid" || fail "$1: the program ended"
-  below "$cpu" 1 || fail "$1: the program takes $cpu % of a core; it does not stand by"
-  echo "$1: standing by, $cpu % of a core"
-}
-
 # The ways of hiding the window and of showing it again.
 cover_window() {
   xmessage -title cover "cover" 2>/dev/null &
@@ -83,7 +46,7 @@ this_workspace() { xdotool set_desktop 0; }
 pid=$!
 window=$(window_of "$pid" 10) || fail "the window did not appear"
 wait_for_picture "$window" "$out/standby.png" 30 || fail "no picture"
-draws "visible"
+draws "$window" "visible"
 
 # Each row: the state's name, how the user gets there, how back.
 states=(
@@ -96,7 +59,7 @@ for row in "${states[@]}"; do
   "$hide"
   stands_by "$state"
   "$show"
-  draws "$state, then seen again"
+  draws "$window" "$state, then seen again"
 done
 
 close_or_fail "$window"

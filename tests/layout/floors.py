@@ -38,7 +38,7 @@ ROOMS = {
     # The Linux layer, ground floor up.
     "platform/linux/include": ([], []),
     "platform/linux/base": (["platform/linux/include"], []),
-    "platform/linux/win32": (["platform/linux/base"], ["SDL2", "X11"]),
+    "platform/linux/win32": (["platform/linux/base"], ["SDL2", "X11", "Wayland"]),
     "platform/linux/d3dx11/shaderc": (["platform/linux/base"], ["glslang", "SPIRV-Cross"]),
     "platform/linux/d3dx11": (["platform/linux/d3dx11/shaderc"], ["xxHash"]),
     "platform/linux/gfx/gl": (["platform/linux/base"], ["epoxy"]),
@@ -55,12 +55,13 @@ ROOMS = {
 LIBRARIES = {
     "SDL2": ["SDL2/"],
     "X11": ["X11/"],
+    "Wayland": ["wayland-"],
     "epoxy": ["epoxy/", "KHR/"],
     "glslang": ["glslang/"],
     "SPIRV-Cross": ["spirv_cross/"],
     "xxHash": ["xxhash.h"],
 }
-LIBRARY_BRINGS = {"SDL2": ["X11"], "epoxy": ["X11"]}
+LIBRARY_BRINGS = {"SDL2": ["X11", "Wayland"], "epoxy": ["X11"]}
 
 # Folders whose files are checked by nobody: tests and benchmarks may include anything.
 UNCHECKED = ("tests/", "bench/")

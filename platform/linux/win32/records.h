@@ -7,6 +7,10 @@
 
 #include <SDL2/SDL.h>
 
+// Wayland's, named here without its headers.
+struct wl_surface;
+struct wl_callback;
+
 namespace win32 {
 
 // A window's drawable (surface.h). It outlives its window while the graphics
@@ -18,6 +22,11 @@ struct Surface {
     bool x11Gone = false;  // another X client destroyed its X window
     int drawableWidth = 0; // as SDL last reported it
     int drawableHeight = 0;
+    // On Wayland only (frame_callbacks.cpp): the window's Wayland surface,
+    // and the frame callback that a real present asked for, still unanswered.
+    ::wl_surface* wayland = nullptr;
+    ::wl_callback* frame = nullptr;
+    uint32_t frameAskedMs = 0;
 };
 
 } // namespace win32
@@ -54,10 +63,12 @@ struct WindowRecord {
     SDL_Window* sdl;
     Surface* surface;
     uint32_t sdlId;
-    bool visible;            // WS_VISIBLE: what ShowWindow last made of it
-    bool mapped;             // on screen, as far as the driver has told
-    bool minimized;          // iconic
-    bool obscured;           // fully covered by other windows, as the X server last told
+    bool visible;   // WS_VISIBLE: what ShowWindow last made of it
+    bool mapped;    // on screen, as far as the driver has told
+    bool minimized; // iconic
+    // Fully covered by other windows, as the X server last told; on Wayland,
+    // the last real present's frame callback unanswered past its bound.
+    bool obscured;
     unsigned long x11Window; // the X11 window whose visibility events count, or 0
     bool sizeSent;           // the last WM_SIZE sent, for deduplication
     WPARAM sentKind;
@@ -92,6 +103,17 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends WM_SIZE if the client size or the minimised/maximised kind differs
 // from the last WM_SIZE sent.
 void SendSizeIfChanged(HWND window);
+
+// SDL's swap of the surface's window, the swap everywhere but on Wayland.
+void SwapSdlWindow(Surface* surface);
+// Wayland's frame callbacks (frame_callbacks.cpp). Once SDL has started on
+// Wayland, each swap (a real present) asks for a callback if none is pending,
+// and one that finds the pending one unanswered past a bound makes the window
+// obscured, until the compositor answers. A new window's surface learns its
+// Wayland surface; one that goes, or is shown again, forgets its callback.
+void ChooseSwap();
+void WatchFrames(Surface& surface);
+void ForgetFrame(Surface& surface);
 
 // SDL_Init on first need. False, with the last error set, if SDL cannot start.
 bool EnsureSdl();

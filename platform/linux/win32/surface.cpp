@@ -91,10 +91,12 @@ void DeleteGlContext(Surface* surface, GlContext context) {
     SDL_GL_DeleteContext(context);
 }
 
-void SwapSurface(Surface* surface) {
+void detail::SwapSdlWindow(Surface* surface) {
     if (!surface->x11Gone)
         SDL_GL_SwapWindow(surface->sdl);
 }
+
+void (*SwapSurface)(Surface* surface) = detail::SwapSdlWindow;
 
 void SetSwapInterval(int interval) {
     SDL_GL_SetSwapInterval(interval);

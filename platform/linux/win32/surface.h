@@ -59,9 +59,12 @@ bool RunOnOwnStack(Surface* surface, GlContext context, size_t stackBytes, void 
                    void* data);
 // Deletes the context, leaving none current if it was.
 void DeleteGlContext(Surface* surface, GlContext context);
-// Presents the surface's back buffer; the interval is in frames, 0 for none.
-void SwapSurface(Surface* surface);
-// Not fatal if refused: some GLX servers have no swap control and never throttle.
+// Presents the surface's back buffer. NOTE: a pointer, chosen when SDL
+// starts: on Wayland the swap first asks for the frame callback that
+// IsWindowOccluded goes by, and X pays no test for it.
+extern void (*SwapSurface)(Surface* surface);
+// The swap interval in frames, 0 for none. Not fatal if refused: some GLX
+// servers have no swap control and never throttle.
 void SetSwapInterval(int interval);
 
 // The X connection was lost: the device behind any window is removed.
@@ -72,8 +75,10 @@ bool IsSurfaceGone(const Surface* surface);
 
 // What makes a present occluded: the window is minimised, unmapped by the
 // window manager (on another workspace, say) or fully covered by other
-// windows. A window that the program hid with ShowWindow, or never showed,
-// is not occluded, as on the platform.
+// windows; on Wayland, where nothing says so, the compositor has not
+// answered the frame callback of the last real present within a bound. A
+// window that the program hid with ShowWindow, or never showed, is not
+// occluded, as on the platform.
 bool IsWindowOccluded(HWND window);
 
 // The client area's size in pixels, as GetClientRect answers it: 0 x 0 while

@@ -136,6 +136,7 @@ bool EnsureSdl() {
         SetLastError(ERROR_DEVICE_NOT_CONNECTED);
         return false;
     }
+    ChooseSwap();
     // Keys arrive as key events; text input and drops are not used and would
     // only fill the queue (drop events even carry allocated strings).
     SDL_StopTextInput();

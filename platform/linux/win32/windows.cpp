@@ -229,6 +229,9 @@ void ShowIfHidden(HWND handle) {
         return;
     record->visible = true;
     record->mapped = true;
+    // A callback asked for before the window was hidden may never be
+    // answered: the next present asks anew.
+    win32::detail::ForgetFrame(*record->surface);
     ShowSdl(record->sdl);
     win32::detail::Send(handle, WM_SHOWWINDOW, TRUE, 0);
 }
@@ -293,6 +296,7 @@ HWND AdoptWindow(int slot, int classIndex, SDL_Window* sdl, win32::Surface* surf
     win32::detail::RefreshDrawableSize(record);
     win32::detail::WatchVisibility(record);
     win32::detail::LimitWindowSize(record);
+    win32::detail::WatchFrames(*surface);
     classes[classIndex].windows++;
     return win32::detail::HandleOf(record);
 }
@@ -375,6 +379,7 @@ void DropSurface(Surface* surface) {
         surface->orphaned = true;
         return;
     }
+    ForgetFrame(*surface);
     DestroySdl(*surface);
     *surface = Surface{};
 }
@@ -473,6 +478,7 @@ void HoldSurface(Surface* surface) {
 void ReleaseSurface(Surface* surface) {
     if (--surface->holds > 0 || !surface->orphaned)
         return;
+    detail::ForgetFrame(*surface);
     DestroySdl(*surface);
     *surface = Surface{};
 }
