@@ -458,7 +458,7 @@ const Row kCreateRows[] = {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = kBC5Unorm; });
      }},
     {"D3D11CreateDeviceAndSwapChain", "BufferDesc.Format R8G8B8A8_TYPELESS", E_INVALIDARG,
-     WINE_D3D11_UNLINED "test_swapchain_formats",
+     WINE_D3D11 "10328 test_swapchain_formats",
      [](Suite& c) -> int64_t {
          return CreateWith(
              c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = kR8G8B8A8Typeless; });
@@ -668,7 +668,7 @@ const Row kUnknownRows[] = {
          return refs;
      }},
     {"Release", "the back buffer, with a bound view of it", 0,
-     WINE_D3D11_UNLINED "test_swapchain_views",
+     WINE_D3D11 "10409 test_swapchain_views",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = BackBuffer(c);
          ID3D11RenderTargetView* view = nullptr;
@@ -1267,7 +1267,8 @@ const Row kContextRows[] = {
          D3D11_MAPPED_SUBRESOURCE mapped{};
          return c.context->Map(buffer, 1, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
      }},
-    {"Map", "a dynamic constant buffer, READ", E_INVALIDARG, WINE_D3D11_UNLINED "test_resource_map",
+    {"Map", "a dynamic constant buffer, READ", E_INVALIDARG,
+     KORVEX_DEBUG_MESSAGE "RESOURCE_MAP_INVALIDMAPTYPE",
      [](Suite& c) -> int64_t { return MapDynamic(c, D3D11_MAP_READ); }},
     {"Map", "a default-usage buffer: the result's pData after the failure", 0,
      WINE_D3D11_UNLINED "test_resource_map",
