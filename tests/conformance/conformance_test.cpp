@@ -47,6 +47,9 @@ constexpr const char* kDocTextureDesc = KORVEX_DOC "api/d3d11/ns-d3d11-d3d11_tex
 constexpr const char* kDocDepthTest =
     KORVEX_DOC "direct3d11/d3d10-graphics-programming-guide-depth-stencil";
 constexpr const char* kDocRasterizerDesc = KORVEX_DOC "api/d3d11/ns-d3d11-d3d11_rasterizer_desc";
+// The state a context rasterizes with until one is set: back faces culled, clockwise in front.
+constexpr const char* kDocDefaultRasterizer =
+    KORVEX_DOC "api/d3d11/nf-d3d11-cd3d11_rasterizer_desc-cd3d11_rasterizer_desc(cd3d11_default)";
 constexpr const char* kDocGetFullscreenState =
     KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-getfullscreenstate";
 constexpr const char* kDocCreateSwapChain =
@@ -1489,7 +1492,7 @@ D3D11_DEPTH_STENCIL_DESC DepthOff() {
 
 const Row kPictureRows[] = {
     {"ClearRenderTargetView", "red: a pixel", kRed,
-     WINE_D3D11_UNLINED "test_clear_render_target_view",
+     WINE_D3D11 "10720 test_clear_render_target_view",
      [](Suite& c) -> int64_t {
          c.context->ClearRenderTargetView(c.renderTarget, kRedClear);
          return c.BackBuffer().Pixel(kWidth - 1, kHeight - 1);
@@ -1501,7 +1504,7 @@ const Row kPictureRows[] = {
          return Centre(c);
      }},
     {"Draw", "that triangle counter-clockwise, the default state culling back faces", kRed,
-     WINE_D3D11_UNLINED "test_face_culling",
+     kDocDefaultRasterizer,
      [](Suite& c) -> int64_t {
          c.context->ClearRenderTargetView(c.renderTarget, kRedClear);
          c.DrawTriangle(c.Triangle(kCoveringBackwards, 0.5f, {0, 1, 0, 1}));
