@@ -19,9 +19,10 @@ using gfxtest::TextureDesc;
 // whose expectations were checked on Windows: its file, line and test. The
 // lines are those of the versions read: dlls/d3d11/tests/d3d11.c at
 // 00dbc36f66e02711ebff106d01fcb95504f16ab4 and dlls/dxgi/tests/dxgi.c at
-// 020cbce1a9272618c1c638cf57c82e11cde5b21d. A test named without a line has
-// no line for the row's own case at that version (or that part was not read):
-// the row takes the answer the test gives the case next to it.
+// 020cbce1a9272618c1c638cf57c82e11cde5b21d. A test named without a line does
+// not check the row's own case at that version: what a failed Map leaves in
+// its result, where test_resource_map maps staging resources only and no page
+// says; those answers still want a source.
 #define KORVEX_DOC "learn.microsoft.com/windows/win32/"
 constexpr const char* kDocCreateDevice =
     KORVEX_DOC "api/d3d11/nf-d3d11-d3d11createdeviceandswapchain";
@@ -91,7 +92,6 @@ constexpr const char* kDocPresentAllowTearing =
 #undef KORVEX_DOC
 #define WINE_DXGI "wine dlls/dxgi/tests/dxgi.c:"
 #define WINE_D3D11 "wine dlls/d3d11/tests/d3d11.c:"
-#define WINE_DXGI_UNLINED "wine dlls/dxgi/tests/dxgi.c, "
 #define WINE_D3D11_UNLINED "wine dlls/d3d11/tests/d3d11.c, "
 
 constexpr UINT kReadOnlyDepth = 0x1; // D3D11_DSV_READ_ONLY_DEPTH
