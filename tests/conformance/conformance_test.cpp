@@ -19,9 +19,10 @@ using gfxtest::TextureDesc;
 // whose expectations were checked on Windows: its file, line and test. The
 // lines are those of the versions read: dlls/d3d11/tests/d3d11.c at
 // 00dbc36f66e02711ebff106d01fcb95504f16ab4 and dlls/dxgi/tests/dxgi.c at
-// 020cbce1a9272618c1c638cf57c82e11cde5b21d. A test named without a line has
-// no line for the row's own case at that version (or that part was not read):
-// the row takes the answer the test gives the case next to it.
+// 020cbce1a9272618c1c638cf57c82e11cde5b21d. A test named without a line does
+// not check the row's own case at that version: what a failed Map leaves in
+// its result, where test_resource_map maps staging resources only and no page
+// says; those answers still want a source.
 #define KORVEX_DOC "learn.microsoft.com/windows/win32/"
 constexpr const char* kDocCreateDevice =
     KORVEX_DOC "api/d3d11/nf-d3d11-d3d11createdeviceandswapchain";
@@ -47,20 +48,31 @@ constexpr const char* kDocTextureDesc = KORVEX_DOC "api/d3d11/ns-d3d11-d3d11_tex
 constexpr const char* kDocDepthTest =
     KORVEX_DOC "direct3d11/d3d10-graphics-programming-guide-depth-stencil";
 constexpr const char* kDocRasterizerDesc = KORVEX_DOC "api/d3d11/ns-d3d11-d3d11_rasterizer_desc";
+// The state a context rasterizes with until one is set: back faces culled, clockwise in front.
+constexpr const char* kDocDefaultRasterizer =
+    KORVEX_DOC "api/d3d11/nf-d3d11-cd3d11_rasterizer_desc-cd3d11_rasterizer_desc(cd3d11_default)";
 constexpr const char* kDocGetFullscreenState =
     KORVEX_DOC "api/dxgi/nf-dxgi-idxgiswapchain-getfullscreenstate";
 constexpr const char* kDocCreateSwapChain =
     KORVEX_DOC "api/dxgi/nf-dxgi-idxgifactory-createswapchain";
+// A swap chain holds a reference to its device, so the device outlives the
+// caller's own references.
+constexpr const char* kDocSwapChainHold =
+    KORVEX_DOC "api/windows.ui.xaml.media.dxinterop/"
+               "nf-windows-ui-xaml-media-dxinterop-iswapchainpanelnative-setswapchain";
 constexpr const char* kDocSwapChainInterface = KORVEX_DOC "api/dxgi/nn-dxgi-idxgiswapchain";
 constexpr const char* kDocFormatSupport =
     KORVEX_DOC "direct3ddxgi/format-support-for-direct3d-11-0-feature-level-hardware";
 // The creation methods' pages: a null out-pointer validates the rest, S_FALSE if it passes.
+// A view's page names the bind flag its resource needs; the texture's page
+// limits initial data only for multisampled textures.
 constexpr const char* kDocCreateTexture2D =
     KORVEX_DOC "api/d3d11/nf-d3d11-id3d11device-createtexture2d";
 constexpr const char* kDocCreateRenderTargetView =
     KORVEX_DOC "api/d3d11/nf-d3d11-id3d11device-createrendertargetview";
 constexpr const char* kDocCreateDepthStencilView =
     KORVEX_DOC "api/d3d11/nf-d3d11-id3d11device-createdepthstencilview";
+constexpr const char* kDocDsvFlag = KORVEX_DOC "api/d3d11/ne-d3d11-d3d11_dsv_flag";
 constexpr const char* kDocCreateRasterizerState =
     KORVEX_DOC "api/d3d11/nf-d3d11-id3d11device-createrasterizerstate";
 constexpr const char* kDocCreateVertexShader =
@@ -73,14 +85,13 @@ constexpr const char* kDocCreateDepthStencilState =
 // DXGI_MSG_IDXGISwapChain_Present_AllowTearingRequiresCreationFlag.
 constexpr const char* kDocPresentAllowTearing =
     KORVEX_DOC "direct3ddxgi/dxgi-present, AllowTearingRequiresCreationFlag";
-// A state description the runtime refuses, by its message in the debug layer's list.
-#define KORVEX_STATE_MESSAGE                                                                       \
+// A call the runtime refuses, by its message in the debug layer's list.
+#define KORVEX_DEBUG_MESSAGE                                                                       \
     "learn.microsoft.com/windows/win32/api/d3d11sdklayers/ne-d3d11sdklayers-d3d11_message_id, "    \
     "D3D11_MESSAGE_ID_"
 #undef KORVEX_DOC
 #define WINE_DXGI "wine dlls/dxgi/tests/dxgi.c:"
 #define WINE_D3D11 "wine dlls/d3d11/tests/d3d11.c:"
-#define WINE_DXGI_UNLINED "wine dlls/dxgi/tests/dxgi.c, "
 #define WINE_D3D11_UNLINED "wine dlls/d3d11/tests/d3d11.c, "
 
 constexpr UINT kReadOnlyDepth = 0x1; // D3D11_DSV_READ_ONLY_DEPTH
@@ -450,7 +461,7 @@ const Row kCreateRows[] = {
          return CreateWith(c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = kBC5Unorm; });
      }},
     {"D3D11CreateDeviceAndSwapChain", "BufferDesc.Format R8G8B8A8_TYPELESS", E_INVALIDARG,
-     WINE_D3D11_UNLINED "test_swapchain_formats",
+     WINE_D3D11 "10328 test_swapchain_formats",
      [](Suite& c) -> int64_t {
          return CreateWith(
              c, [](DXGI_SWAP_CHAIN_DESC& d) { d.BufferDesc.Format = kR8G8B8A8Typeless; });
@@ -660,7 +671,7 @@ const Row kUnknownRows[] = {
          return refs;
      }},
     {"Release", "the back buffer, with a bound view of it", 0,
-     WINE_D3D11_UNLINED "test_swapchain_views",
+     WINE_D3D11 "10409 test_swapchain_views",
      [](Suite& c) -> int64_t {
          ID3D11Texture2D* texture = BackBuffer(c);
          ID3D11RenderTargetView* view = nullptr;
@@ -694,8 +705,7 @@ const Row kUnknownRows[] = {
          c.device = nullptr;
          return refs;
      }},
-    {"Present", "after the caller released the device and the context", S_OK,
-     WINE_DXGI_UNLINED "test_create_swapchain",
+    {"Present", "after the caller released the device and the context", S_OK, kDocSwapChainHold,
      [](Suite& c) -> int64_t {
          gfxtest::ReleaseAndClear(c.context);
          gfxtest::ReleaseAndClear(c.device);
@@ -745,7 +755,7 @@ const Row kDeviceRows[] = {
      }},
     {"QueryInterface", "IID_ID3D11Device, null out-pointer", E_POINTER, kDocQueryInterface,
      [](Suite& c) -> int64_t { return c.device->QueryInterface(IID_ID3D11Device, nullptr); }},
-    {"CreateBuffer", "null description", E_INVALIDARG, WINE_D3D11_UNLINED "test_create_buffer",
+    {"CreateBuffer", "null description", E_INVALIDARG, KORVEX_DEBUG_MESSAGE "CREATEBUFFER_NULLDESC",
      [](Suite& c) -> int64_t {
          ID3D11Buffer* buffer = nullptr;
          return c.device->CreateBuffer(nullptr, nullptr, &buffer);
@@ -792,8 +802,7 @@ const Row kDeviceRows[] = {
          return hr;
      },
      "staging-resources"},
-    {"CreateTexture2D", "D32_FLOAT depth texture with initial data", S_OK,
-     WINE_D3D11_UNLINED "test_create_texture2d",
+    {"CreateTexture2D", "D32_FLOAT depth texture with initial data", S_OK, kDocCreateTexture2D,
      [](Suite& c) -> int64_t {
          static const float kDepths[64 * 64] = {};
          const D3D11_SUBRESOURCE_DATA data = {kDepths, 64 * sizeof(float), 0};
@@ -939,8 +948,7 @@ const Row kDeviceRows[] = {
      "typeless-textures"},
     {"CreateTexture2D", "BC5_UNORM render target", E_INVALIDARG, kDocFormatSupport,
      [](Suite& c) -> int64_t { return CreateTexture(c, Target(kBC5Unorm)); }},
-    {"CreateTexture2D", "UNKNOWN render target", E_INVALIDARG,
-     WINE_D3D11_UNLINED "test_create_texture2d",
+    {"CreateTexture2D", "UNKNOWN render target", E_INVALIDARG, kDocFormatSupport,
      [](Suite& c) -> int64_t { return CreateTexture(c, Target(DXGI_FORMAT_UNKNOWN)); }},
     {"CreateTexture2D", "D24_UNORM_S8_UINT bound as a render target", E_INVALIDARG,
      WINE_D3D11 "1766 test_create_texture2d",
@@ -1018,7 +1026,7 @@ const Row kDeviceRows[] = {
          return RenderTargetViewOf(c, Target(), &desc);
      }},
     {"CreateDepthStencilView", "of a render-target texture", E_INVALIDARG,
-     WINE_D3D11_UNLINED "test_create_depthstencil_view",
+     kDocCreateDepthStencilView,
      [](Suite& c) -> int64_t { return DepthStencilViewOf(c, Target(), nullptr); }},
     {"CreateDepthStencilView", "R24G8_TYPELESS view of a D24_UNORM_S8_UINT texture", E_INVALIDARG,
      WINE_D3D11 "2701 test_create_depthstencil_view",
@@ -1051,8 +1059,7 @@ const Row kDeviceRows[] = {
          EXPECT_EQ(CreateTexture(c, Target(), &texture), S_OK);
          return c.device->CreateRenderTargetView(texture, nullptr, nullptr);
      }},
-    {"CreateRenderTargetView", "of a depth texture", E_INVALIDARG,
-     WINE_D3D11_UNLINED "test_create_rendertarget_view",
+    {"CreateRenderTargetView", "of a depth texture", E_INVALIDARG, kDocCreateRenderTargetView,
      [](Suite& c) -> int64_t { return RenderTargetViewOf(c, Depth(), nullptr); }},
     {"CreateRenderTargetView", "R8G8B8A8_TYPELESS view of an R8G8B8A8_UNORM texture", E_INVALIDARG,
      WINE_D3D11 "2998 test_create_rendertarget_view",
@@ -1076,8 +1083,7 @@ const Row kDeviceRows[] = {
          return DepthStencilViewOf(c, Depth(), &desc);
      },
      "multisample-views"},
-    {"CreateDepthStencilView", "read-only depth", S_OK,
-     WINE_D3D11_UNLINED "test_create_depthstencil_view",
+    {"CreateDepthStencilView", "read-only depth", S_OK, kDocDsvFlag,
      [](Suite& c) -> int64_t {
          D3D11_DEPTH_STENCIL_VIEW_DESC desc = DepthView(DXGI_FORMAT_D32_FLOAT);
          desc.Flags = kReadOnlyDepth;
@@ -1104,7 +1110,8 @@ const Row kDeviceRows[] = {
          ID3D11RasterizerState* second = c.Keep(Rasterizer(c));
          return first == second;
      }},
-    {"CreateVertexShader", "null bytecode", E_INVALIDARG, WINE_D3D11_UNLINED "test_create_shader",
+    {"CreateVertexShader", "null bytecode", E_INVALIDARG,
+     KORVEX_DEBUG_MESSAGE "CREATEVERTEXSHADER_INVALIDSHADERBYTECODE",
      [](Suite& c) -> int64_t {
          ID3D11VertexShader* shader = nullptr;
          return c.device->CreateVertexShader(nullptr, 0, nullptr, &shader);
@@ -1119,18 +1126,18 @@ const Row kDeviceRows[] = {
                                              nullptr);
      }},
     {"CreateVertexShader", "16 bytes that are no bytecode", E_INVALIDARG,
-     WINE_D3D11_UNLINED "test_create_shader",
+     KORVEX_DEBUG_MESSAGE "CREATEVERTEXSHADER_INVALIDSHADERBYTECODE",
      [](Suite& c) -> int64_t {
          static const uint8_t kJunk[16] = {0xDE, 0xAD, 0xBE, 0xEF};
          return VertexShaderFrom(c, kJunk, sizeof kJunk);
      }},
     {"CreateVertexShader", "valid bytecode cut one byte short", E_INVALIDARG,
-     WINE_D3D11_UNLINED "test_create_shader",
+     KORVEX_DEBUG_MESSAGE "CREATEVERTEXSHADER_INVALIDSHADERBYTECODE",
      [](Suite& c) -> int64_t {
          return VertexShaderFrom(c, VertexBlob().data(), VertexBlob().size() - 1);
      }},
     {"CreatePixelShader", "a vertex shader's bytecode", E_INVALIDARG,
-     WINE_D3D11_UNLINED "test_create_shader",
+     KORVEX_DEBUG_MESSAGE "CREATEPIXELSHADER_INVALIDSHADERTYPE",
      [](Suite& c) -> int64_t {
          ID3D11PixelShader* shader = nullptr;
          const HRESULT hr = c.device->CreatePixelShader(VertexBlob().data(), VertexBlob().size(),
@@ -1139,7 +1146,7 @@ const Row kDeviceRows[] = {
          return hr;
      }},
     {"CreateGeometryShader", "a vertex shader's bytecode", E_INVALIDARG,
-     WINE_D3D11_UNLINED "test_create_shader",
+     KORVEX_DEBUG_MESSAGE "CREATEGEOMETRYSHADER_INVALIDSHADERTYPE",
      [](Suite& c) -> int64_t {
          ID3D11GeometryShader* shader = nullptr;
          const HRESULT hr = c.device->CreateGeometryShader(VertexBlob().data(), VertexBlob().size(),
@@ -1147,12 +1154,14 @@ const Row kDeviceRows[] = {
          c.Keep(shader);
          return hr;
      }},
-    {"CreatePixelShader", "null bytecode", E_INVALIDARG, WINE_D3D11_UNLINED "test_create_shader",
+    {"CreatePixelShader", "null bytecode", E_INVALIDARG,
+     KORVEX_DEBUG_MESSAGE "CREATEPIXELSHADER_INVALIDSHADERBYTECODE",
      [](Suite& c) -> int64_t {
          ID3D11PixelShader* shader = nullptr;
          return c.device->CreatePixelShader(nullptr, 0, nullptr, &shader);
      }},
-    {"CreateGeometryShader", "null bytecode", E_INVALIDARG, WINE_D3D11_UNLINED "test_create_shader",
+    {"CreateGeometryShader", "null bytecode", E_INVALIDARG,
+     KORVEX_DEBUG_MESSAGE "CREATEGEOMETRYSHADER_INVALIDSHADERBYTECODE",
      [](Suite& c) -> int64_t {
          ID3D11GeometryShader* shader = nullptr;
          return c.device->CreateGeometryShader(nullptr, 0, nullptr, &shader);
@@ -1181,7 +1190,7 @@ const Row kDeviceRows[] = {
          return first == second;
      }},
     {"CreateBlendState", "blending on, SrcBlend 0", E_INVALIDARG,
-     KORVEX_STATE_MESSAGE "CREATEBLENDSTATE_INVALIDSRCBLEND",
+     KORVEX_DEBUG_MESSAGE "CREATEBLENDSTATE_INVALIDSRCBLEND",
      [](Suite& c) -> int64_t {
          D3D11_BLEND_DESC desc = OpaqueBlend();
          desc.RenderTarget[0].BlendEnable = TRUE;
@@ -1189,7 +1198,7 @@ const Row kDeviceRows[] = {
          return CreateBlend(c, desc);
      }},
     {"CreateBlendState", "blending on, BlendOp 6", E_INVALIDARG,
-     KORVEX_STATE_MESSAGE "CREATEBLENDSTATE_INVALIDBLENDOP",
+     KORVEX_DEBUG_MESSAGE "CREATEBLENDSTATE_INVALIDBLENDOP",
      [](Suite& c) -> int64_t {
          D3D11_BLEND_DESC desc = OpaqueBlend();
          desc.RenderTarget[0].BlendEnable = TRUE;
@@ -1197,7 +1206,7 @@ const Row kDeviceRows[] = {
          return CreateBlend(c, desc);
      }},
     {"CreateBlendState", "RenderTargetWriteMask 0x10", E_INVALIDARG,
-     KORVEX_STATE_MESSAGE "CREATEBLENDSTATE_INVALIDRENDERTARGETWRITEMASK",
+     KORVEX_DEBUG_MESSAGE "CREATEBLENDSTATE_INVALIDRENDERTARGETWRITEMASK",
      [](Suite& c) -> int64_t {
          D3D11_BLEND_DESC desc = OpaqueBlend();
          desc.RenderTarget[0].RenderTargetWriteMask = 0x10;
@@ -1216,21 +1225,21 @@ const Row kDeviceRows[] = {
          return c.device->CreateDepthStencilState(&desc, nullptr);
      }},
     {"CreateDepthStencilState", "DepthFunc 0", E_INVALIDARG,
-     KORVEX_STATE_MESSAGE "CREATEDEPTHSTENCILSTATE_INVALIDDEPTHFUNC",
+     KORVEX_DEBUG_MESSAGE "CREATEDEPTHSTENCILSTATE_INVALIDDEPTHFUNC",
      [](Suite& c) -> int64_t {
          D3D11_DEPTH_STENCIL_DESC desc = DefaultDepth();
          desc.DepthFunc = D3D11_COMPARISON_FUNC(0);
          return CreateDepthState(c, desc);
      }},
     {"CreateDepthStencilState", "DepthWriteMask 2", E_INVALIDARG,
-     KORVEX_STATE_MESSAGE "CREATEDEPTHSTENCILSTATE_INVALIDDEPTHWRITEMASK",
+     KORVEX_DEBUG_MESSAGE "CREATEDEPTHSTENCILSTATE_INVALIDDEPTHWRITEMASK",
      [](Suite& c) -> int64_t {
          D3D11_DEPTH_STENCIL_DESC desc = DefaultDepth();
          desc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK(2);
          return CreateDepthState(c, desc);
      }},
     {"CreateDepthStencilState", "stencil on, StencilPassOp 0", E_INVALIDARG,
-     KORVEX_STATE_MESSAGE "CREATEDEPTHSTENCILSTATE_INVALIDFRONTFACESTENCILPASSOP",
+     KORVEX_DEBUG_MESSAGE "CREATEDEPTHSTENCILSTATE_INVALIDFRONTFACESTENCILPASSOP",
      [](Suite& c) -> int64_t {
          D3D11_DEPTH_STENCIL_DESC desc = DefaultDepth();
          desc.StencilEnable = TRUE;
@@ -1261,7 +1270,8 @@ const Row kContextRows[] = {
          D3D11_MAPPED_SUBRESOURCE mapped{};
          return c.context->Map(buffer, 1, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
      }},
-    {"Map", "a dynamic constant buffer, READ", E_INVALIDARG, WINE_D3D11_UNLINED "test_resource_map",
+    {"Map", "a dynamic constant buffer, READ", E_INVALIDARG,
+     KORVEX_DEBUG_MESSAGE "RESOURCE_MAP_INVALIDMAPTYPE",
      [](Suite& c) -> int64_t { return MapDynamic(c, D3D11_MAP_READ); }},
     {"Map", "a default-usage buffer: the result's pData after the failure", 0,
      WINE_D3D11_UNLINED "test_resource_map",
@@ -1482,7 +1492,7 @@ D3D11_DEPTH_STENCIL_DESC DepthOff() {
 
 const Row kPictureRows[] = {
     {"ClearRenderTargetView", "red: a pixel", kRed,
-     WINE_D3D11_UNLINED "test_clear_render_target_view",
+     WINE_D3D11 "10720 test_clear_render_target_view",
      [](Suite& c) -> int64_t {
          c.context->ClearRenderTargetView(c.renderTarget, kRedClear);
          return c.BackBuffer().Pixel(kWidth - 1, kHeight - 1);
@@ -1494,7 +1504,7 @@ const Row kPictureRows[] = {
          return Centre(c);
      }},
     {"Draw", "that triangle counter-clockwise, the default state culling back faces", kRed,
-     WINE_D3D11_UNLINED "test_face_culling",
+     kDocDefaultRasterizer,
      [](Suite& c) -> int64_t {
          c.context->ClearRenderTargetView(c.renderTarget, kRedClear);
          c.DrawTriangle(c.Triangle(kCoveringBackwards, 0.5f, {0, 1, 0, 1}));
