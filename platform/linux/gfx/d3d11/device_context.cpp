@@ -340,10 +340,12 @@ void DeviceContext::Present(const Texture2D& backBuffer, win32::Surface* surface
     // Drawn straight into the window, the picture is there already; else a
     // buffer of another size than the window is stretched, as the
     // platform's blit model does.
-    if (!PictureInWindow(backBuffer))
+    if (!PictureInWindow(backBuffer)) {
+        backBuffer.MakeStorage();
         dirty_ |= presenter_.Draw(gl_, backBuffer.name(), GLint(backBuffer.desc().Width),
                                   GLint(backBuffer.desc().Height), windowWidth, windowHeight,
                                   windowHasDepthOrStencil_);
+    }
     // Before the swap, which leaves the window's buffer undefined.
     probe::hooks::DrawnToWindow(windowWidth, windowHeight);
     probe::hooks::Presented(swapChain);
@@ -459,6 +461,7 @@ void DeviceContext::MoveColorToTexture() {
 void DeviceContext::CopyColor(const Texture2D& texture, bool intoWindow) {
     if (scratchFramebuffer_ == 0)
         glCreateFramebuffers(1, &scratchFramebuffer_);
+    texture.MakeStorage();
     const GLint width = GLint(texture.desc().Width);
     const GLint height = GLint(texture.desc().Height);
     glNamedFramebufferTexture(scratchFramebuffer_, GL_COLOR_ATTACHMENT0, texture.name(), 0);
