@@ -44,11 +44,13 @@ bool ReadBackBuffer(const BackBuffer& buffer, Frame* frame) {
     // Wherever the picture is: the back buffer's texture or the window.
     const GLsizei width = GLsizei(buffer.width);
     const GLsizei height = GLsizei(buffer.height);
-    if (buffer.device->immediate()->PictureInWindow(*buffer.texture))
+    if (buffer.device->immediate()->PictureInWindow(*buffer.texture)) {
         ReadWindowPicture(width, height, frame->rgba.data());
-    else
+    } else {
+        buffer.texture->MakeStorage();
         glGetTextureImage(buffer.texture->name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, width * height * 4,
                           frame->rgba.data());
+    }
     return true;
 }
 

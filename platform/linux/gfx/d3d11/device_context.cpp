@@ -361,10 +361,12 @@ void DeviceContext::Present(const Texture2D& backBuffer, win32::Surface* surface
     // Drawn straight into the window, the picture is there already; else a
     // buffer of another size than the window is stretched, as the
     // platform's blit model does.
-    if (!PictureInWindow(backBuffer))
+    if (!PictureInWindow(backBuffer)) {
+        backBuffer.MakeStorage();
         dirty_ |= presenter_.Draw(gl_, backBuffer.name(), GLint(backBuffer.desc().Width),
                                   GLint(backBuffer.desc().Height), windowWidth, windowHeight,
                                   windowHasDepthOrStencil_);
+    }
     // Before the swap, which leaves the window's buffer undefined.
     probe::hooks::DrawnToWindow(windowWidth, windowHeight);
     probe::hooks::Presented(swapChain);
@@ -480,6 +482,7 @@ void DeviceContext::MoveColorToTexture() {
 void DeviceContext::CopyColor(const Texture2D& texture, bool intoWindow) {
     if (scratchFramebuffer_ == 0)
         glCreateFramebuffers(1, &scratchFramebuffer_);
+    texture.MakeStorage();
     const GLint width = GLint(texture.desc().Width);
     const GLint height = GLint(texture.desc().Height);
     glNamedFramebufferTexture(scratchFramebuffer_, GL_COLOR_ATTACHMENT0, texture.name(), 0);
@@ -827,6 +830,31 @@ void DeviceContext::Unmap(ID3D11Resource* pResource, UINT Subresource) {
     buffer->EndWrite(upload);
 }
 
+bool DeviceContext::DrawnAmongViews(const Texture2D& texture) const {
+    if (target_ != Target::kViews)
+        return false;
+    for (const RenderTargetView* bound : bound_.targets) {
+        if (bound != nullptr && bound->texture() == &texture)
+            return true;
+    }
+    return false;
+}
+
+// NOTE: through the context's framebuffer when the view is attached there,
+// for llvmpipe's sake (see ClearDepthStencilView).
+void DeviceContext::AttachedFramebuffer(const RenderTargetView& view, GLuint* framebuffer,
+                                        GLint* drawBuffer) const {
+    *framebuffer = view.framebuffer();
+    *drawBuffer = 0;
+    for (UINT i = 0; i < kMaxTargets; ++i) {
+        if (applied_.targets[i] == view.serial()) {
+            *framebuffer = framebuffer_;
+            *drawBuffer = GLint(i);
+            return;
+        }
+    }
+}
+
 void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetView,
                                           const FLOAT ColorRGBA[4]) {
     PROBE_TRACE("ClearRenderTargetView", "%p, {%g, %g, %g, %g}",
@@ -839,34 +867,19 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
     device_->MakeCurrent();
     const GLfloat color[4] = {ToUnorm8Step(ColorRGBA[0]), ToUnorm8Step(ColorRGBA[1]),
                               ToUnorm8Step(ColorRGBA[2]), ToUnorm8Step(ColorRGBA[3])};
-    // NOTE: through the context's framebuffer when the view is attached
-    // there, for llvmpipe's sake (see ClearDepthStencilView).
-    GLuint framebuffer = view->framebuffer();
-    GLint drawBuffer = 0;
-    for (UINT i = 0; i < kMaxTargets; ++i) {
-        if (applied_.targets[i] == view->serial()) {
-            framebuffer = framebuffer_;
-            drawBuffer = GLint(i);
-            break;
-        }
-    }
     Texture2D* texture = view->texture();
+    const Texture2D* wasInWindow = windowColor_;
+    GLuint framebuffer = 0;
+    GLint drawBuffer = 0;
     // A back buffer of the window's size is cleared in the window, where it
     // is drawn next, unless it is being drawn among other views (through
     // any view of it).
-    bool drawnAmongViews = false;
-    for (const RenderTargetView* bound : bound_.targets)
-        drawnAmongViews = drawnAmongViews || (bound != nullptr && bound->texture() == texture);
-    drawnAmongViews = drawnAmongViews && target_ == Target::kViews;
-    const Texture2D* wasInWindow = windowColor_;
-    if (view->level() == 0 && !drawnAmongViews && FitsWindow(*texture)) {
+    if (view->level() == 0 && !DrawnAmongViews(*texture) && FitsWindow(*texture)) {
         if (windowColor_ != nullptr && windowColor_ != texture)
             MoveColorToTexture();
         windowColor_ = texture;
         if (discarded_ == texture)
             discarded_ = nullptr;
-        framebuffer = 0;
-        drawBuffer = 0;
     } else {
         // The clear replaces the whole picture, wherever it was.
         if (windowColor_ == texture)
@@ -874,6 +887,7 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
         if (discarded_ == texture)
             discarded_ = nullptr;
         texture->MarkWritten();
+        AttachedFramebuffer(*view, &framebuffer, &drawBuffer);
     }
     // The next draw must find the picture where the clear left it.
     if (windowColor_ != wasInWindow)

@@ -145,6 +145,12 @@ class DeviceContext final : public Child<ID3D11DeviceContext> {
     // The surface's drawable size, read again only after a size event.
     void DrawableSize(win32::Surface* surface, int* width, int* height);
     bool DepthCanMoveToWindow(const DepthStencilView& view, const Texture2D& color) const;
+    // Whether the texture is drawn now among other bound views, through any
+    // view of it.
+    bool DrawnAmongViews(const Texture2D& texture) const;
+    // Where a clear of the view goes when it is not in the window.
+    void AttachedFramebuffer(const RenderTargetView& view, GLuint* framebuffer,
+                             GLint* drawBuffer) const;
     // Moves a picture between a texture and the window, rows reversed.
     void MoveColorToWindow(Texture2D& texture);
     void MoveColorToTexture();

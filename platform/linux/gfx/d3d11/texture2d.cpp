@@ -114,20 +114,23 @@ Texture2D* Texture2D::CreateBackBuffer(Device* device, com::RefCount* owner,
 
 void Texture2D::AllocateStorage() {
     glCreateTextures(GL_TEXTURE_2D, 1, &name_);
+    storageMade_ = false;
+    // A back buffer or a depth buffer drawn only in the window never needs
+    // texels of its own (and a driver may clear all it allocates, so that
+    // they would cost memory even untouched); the context makes them when
+    // something first does.
+    if (owner_ == nullptr && !format_->depth)
+        MakeStorage();
+}
+
+void Texture2D::MakeStorage() const {
+    if (storageMade_)
+        return;
+    storageMade_ = true;
     if (owner_ != nullptr) {
         AllocateBackBufferStorage();
         return;
     }
-    // A depth buffer drawn only in the window never needs texels of its own;
-    // the context makes them when something first does.
-    if (!format_->depth)
-        MakeStorage();
-}
-
-void Texture2D::MakeStorage() {
-    if (storageMade_)
-        return;
-    storageMade_ = true;
     glTextureStorage2D(name_, GLsizei(desc_.MipLevels), format_->internalFormat,
                        GLsizei(desc_.Width), GLsizei(desc_.Height));
 }
@@ -136,7 +139,7 @@ void Texture2D::MakeStorage() {
 // driver can present it with a row copy instead of a shader per pixel. Only
 // unsized storage lets the driver choose that order (sized RGBA8 is stored
 // RGBA); what GL reads and writes through it is the same either way.
-void Texture2D::AllocateBackBufferStorage() {
+void Texture2D::AllocateBackBufferStorage() const {
     // Unsized storage has no DSA call. NOTE: bound on a unit that nothing
     // else uses, so that the present's binding on unit 0 stays as it is.
     device_->gl().BindScratchTexture(name_);

@@ -52,10 +52,14 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     // Whether the texture's own storage may hold texels that matter: set
     // once anything was drawn into it or copied to it.
     bool written() const { return written_; }
-    void MarkWritten() { written_ = true; }
-    // Gives a depth buffer its texels, made on first use; needs the device's
-    // context current.
-    void MakeStorage();
+    void MarkWritten() {
+        MakeStorage();
+        written_ = true;
+    }
+    // Gives the texture its texels, made on first use by a depth buffer or a
+    // back buffer (which the window may stand in for all along); needs the
+    // device's context current.
+    void MakeStorage() const;
 
   protected:
     bool Answers(REFIID riid) const override;
@@ -66,7 +70,7 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     Texture2D(Device* device, const D3D11_TEXTURE2D_DESC& desc, com::RefCount* owner, ULONG refs);
     ~Texture2D() override;
     void AllocateStorage();
-    void AllocateBackBufferStorage();
+    void AllocateBackBufferStorage() const;
 
     D3D11_TEXTURE2D_DESC desc_;
     const FormatInfo* format_;
@@ -74,7 +78,7 @@ class Texture2D final : public Child<ID3D11Texture2D> {
     win32::Surface* surface_ = nullptr;
     GLuint name_ = 0;
     bool written_ = false;
-    bool storageMade_ = false;
+    mutable bool storageMade_ = false; // made on first use, which callers do not see
 };
 
 } // namespace gfx

@@ -12,13 +12,16 @@ constexpr GLuint64 kWaitNs = 2000000000ull;
 
 void FrameLatency::Presented() {
     GLsync& slot = fences_[next_];
-    next_ = (next_ + 1) % kMaxFrames;
+    next_ = next_ + 1 == kMaxFrames ? 0 : next_ + 1;
     const GLsync oldest = slot;
     slot = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFlush();
     if (oldest == nullptr)
         return;
-    glClientWaitSync(oldest, 0, kWaitNs);
+    // No flush of our own: GL flushes here, and only when the oldest frame
+    // is not drawn yet, which is the one case where its fence could stay
+    // unsent (a pbuffer's swap flushes nothing). A second flush a frame
+    // would cut the driver's work for each frame in two.
+    glClientWaitSync(oldest, GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNs);
     glDeleteSync(oldest);
 }
 
