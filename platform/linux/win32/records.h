@@ -38,6 +38,9 @@ constexpr int kMaxWindows = 16;
 // Each window's, and as many more kept by devices after their windows went.
 constexpr int kMaxSurfaces = 2 * kMaxWindows;
 constexpr int kMaxClassName = 256; // Windows limits class names to 256 characters
+// No window is larger on a side than the largest back buffer
+// (D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION), whatever X allows (size_limit.cpp).
+constexpr int kLargestWindowSide = 16384;
 
 // Error codes that win32.h does not declare.
 constexpr DWORD kErrorNotEnoughQuota = 1816;

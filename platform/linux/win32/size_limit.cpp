@@ -15,10 +15,8 @@ namespace win32::detail {
 
 namespace {
 
-constexpr int kLargestSide = 16384;
-
 int Limited(int side) {
-    return side < kLargestSide ? side : kLargestSide;
+    return side < kLargestWindowSide ? side : kLargestWindowSide;
 }
 
 // Whether a window manager runs: it alone redirects the root's children.
@@ -41,7 +39,7 @@ void SelectResizeRedirect(Display* display, Window window, bool on) {
 } // namespace
 
 void LimitWindowSize(const WindowRecord& record) {
-    SDL_SetWindowMaximumSize(record.sdl, kLargestSide, kLargestSide);
+    SDL_SetWindowMaximumSize(record.sdl, kLargestWindowSide, kLargestWindowSide);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     // Other drivers' windows are sized by their compositor or by us alone.

@@ -76,7 +76,8 @@ bool IsSurfaceGone(const Surface* surface);
 // What makes a present occluded: the window is minimised, unmapped by the
 // window manager (on another workspace, say) or fully covered by other
 // windows; on Wayland, where nothing says so, the compositor has not
-// answered the frame callback of the last real present within a bound. A
+// answered the frame callback of the last real present within a bound; or
+// the window is past its largest size all the same, which nothing may draw. A
 // window that the program hid with ShowWindow, or never showed, is not
 // occluded, as on the platform.
 bool IsWindowOccluded(HWND window);

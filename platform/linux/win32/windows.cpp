@@ -449,6 +449,13 @@ bool IsWindowOccluded(HWND window) {
     detail::WindowRecord* record = detail::WindowOf(window);
     if (record == nullptr)
         return true;
+    // One that got past its largest size all the same is not drawn into or
+    // swapped: a driver need not draw a framebuffer past its texture limits
+    // (llvmpipe crashes at 32767).
+    const Surface& surface = *record->surface;
+    if (surface.drawableWidth > detail::kLargestWindowSide ||
+        surface.drawableHeight > detail::kLargestWindowSide)
+        return true;
     // NOTE: a window the program hid itself, or never showed, is not occluded:
     // the platform presents to it and answers S_OK.
     return record->visible && (!record->mapped || record->minimized || record->obscured);

@@ -87,20 +87,6 @@ void ResolveSize(HWND window, UINT* width, UINT* height) {
         *height = BufferSideFor(clientHeight);
 }
 
-// Whether the window's framebuffer is larger on a side than any buffer the
-// layer may make: nothing is drawn into it or swapped, since a driver need
-// not draw a framebuffer past its texture limits (llvmpipe crashes at
-// 32767), and the window is as good as occluded until it shrinks.
-bool IsPastLargestBuffer(HWND window) {
-    const win32::Surface* surface = win32::SurfaceOf(window);
-    if (surface == nullptr)
-        return false;
-    int width = 0;
-    int height = 0;
-    win32::GetDrawableSize(surface, &width, &height);
-    return UINT(width) > kMaxTextureSize || UINT(height) > kMaxTextureSize;
-}
-
 D3D11_TEXTURE2D_DESC BackBufferDesc(const DXGI_SWAP_CHAIN_DESC& desc) {
     D3D11_TEXTURE2D_DESC texture{};
     texture.Width = desc.BufferDesc.Width;
@@ -228,7 +214,7 @@ HRESULT SwapChain::Present(UINT SyncInterval, UINT Flags) {
     // presented. One the program hid itself is presented to, as on the platform.
     // A flip-model swap chain is never told so: its present answers S_OK,
     // and draws nothing that nobody could see.
-    if (win32::IsWindowOccluded(desc_.OutputWindow) || IsPastLargestBuffer(desc_.OutputWindow))
+    if (win32::IsWindowOccluded(desc_.OutputWindow))
         return IsFlip(desc_.SwapEffect) ? S_OK : DXGI_STATUS_OCCLUDED;
     // A test present presents nothing and answers what a real one would.
     if ((Flags & DXGI_PRESENT_TEST) != 0)
