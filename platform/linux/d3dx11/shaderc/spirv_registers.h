@@ -32,6 +32,19 @@ inline uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
     return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
+// Calls visit(opcode, instruction, length) for each instruction after the
+// module's five-word header, and stops at the first that runs past the end.
+template <class Visit>
+void ForEachInstruction(const uint32_t* words, size_t count, const Visit& visit) {
+    for (size_t at = 5; at < count;) {
+        const uint32_t length = words[at] >> 16;
+        if (length == 0 || at + length > count)
+            return;
+        visit(words[at] & 0xFFFF, words + at, length);
+        at += length;
+    }
+}
+
 // What the variables of the given storage classes hold, in shader model 4
 // registers (a scalar, vector or matrix column each) or in scalars.
 enum class Unit { kRegisters, kScalars };
@@ -46,12 +59,7 @@ inline uint64_t VariableSize(const uint32_t* words, size_t count, Unit unit,
         const auto it = registersOfType.find(type);
         return it == registersOfType.end() ? 0 : it->second;
     };
-    for (size_t at = 5; at < count;) {
-        const uint32_t length = words[at] >> 16;
-        const uint32_t opcode = words[at] & 0xFFFF;
-        if (length == 0 || at + length > count)
-            break;
-        const uint32_t* op = words + at;
+    ForEachInstruction(words, count, [&](uint32_t opcode, const uint32_t* op, uint32_t length) {
         switch (opcode) {
         case spv::OpTypeBool:
         case spv::OpTypeInt:
@@ -94,8 +102,7 @@ inline uint64_t VariableSize(const uint32_t* words, size_t count, Unit unit,
         default:
             break;
         }
-        at += length;
-    }
+    });
     return total;
 }
 
@@ -133,12 +140,7 @@ inline uint64_t LongestSingleUseChain(const uint32_t* words, size_t count) {
     auto valid = [&](uint32_t id) { return id != 0 && id < bound; };
     for (int pass = 0; pass < 2; ++pass) {
         bool inFunction = false;
-        for (size_t at = 5; at < count;) {
-            const uint32_t length = words[at] >> 16;
-            const uint32_t opcode = words[at] & 0xFFFF;
-            if (length == 0 || at + length > count)
-                break;
-            const uint32_t* op = words + at;
+        ForEachInstruction(words, count, [&](uint32_t opcode, const uint32_t* op, uint32_t length) {
             if (opcode == spv::OpFunction)
                 inFunction = true;
             else if (opcode == spv::OpFunctionEnd)
@@ -158,8 +160,7 @@ inline uint64_t LongestSingleUseChain(const uint32_t* words, size_t count) {
                 }
                 depth[op[2]] = deepest + 1;
             }
-            at += length;
-        }
+        });
     }
     uint64_t longest = 0;
     for (const auto& entry : depth)
