@@ -101,6 +101,14 @@ Device::~Device() {
     delete immediate_;
     if (gl)
         win32::DeleteGlContext(surface_, glContext_);
+    else if (!win32::IsDisplayLost() && win32::CurrentGlContext() == glContext_) {
+        // The window went under the context, which is still current: its
+        // last frames must be done before the context and the driver go,
+        // or zink's queue still works on the window's swap chain while the
+        // display closes (SIGSEGV in lavapipe).
+        glFinish();
+        win32::DeleteGlContext(surface_, glContext_);
+    }
     win32::ReleaseSurface(surface_);
     probe::hooks::ObjectDestroyed();
 }
