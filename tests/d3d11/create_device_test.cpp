@@ -95,11 +95,7 @@ TEST_F(d3d11CreateDevice, DriverTypesMapToTheRenderer) {
 TEST_F(d3d11CreateDevice, WarpWorksAfterHardwareWasRefused) {
     EXPECT_EQ(CreateDevice(D3D_DRIVER_TYPE_HARDWARE), DXGI_ERROR_UNSUPPORTED);
     ASSERT_EQ(CreateDevice(D3D_DRIVER_TYPE_WARP), S_OK);
-    ID3D11Texture2D* backBuffer = nullptr;
-    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
-              S_OK);
-    ASSERT_EQ(device->CreateRenderTargetView(backBuffer, nullptr, &renderTarget), S_OK);
-    backBuffer->Release();
+    CreateBackBufferTarget();
     const float color[4] = {1, 0, 0, 1};
     context->ClearRenderTargetView(renderTarget, color);
     EXPECT_EQ(BackBuffer().Pixel(3, 3), Rgba(255, 0, 0, 255));
@@ -126,11 +122,7 @@ TEST_F(d3d11CreateDevice, ARefusedDriverTypesContextServesOnlyItsOwnWindow) {
               S_OK);
     EXPECT_EQ(probe::GlContextsMade(), 3u);
     // And it draws into that window.
-    ID3D11Texture2D* backBuffer = nullptr;
-    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
-              S_OK);
-    ASSERT_EQ(device->CreateRenderTargetView(backBuffer, nullptr, &renderTarget), S_OK);
-    backBuffer->Release();
+    CreateBackBufferTarget();
     const float color[4] = {0, 1, 0, 1};
     context->ClearRenderTargetView(renderTarget, color);
     probe::KeepPresentedFrames(true);

@@ -178,14 +178,19 @@ TEST_F(d3d11Draw, NullDepthViewMeansNoDepthTest) {
     less->Release();
 }
 
-// A depth state that tests LESS and writes nothing, so that only clears change depth.
-ID3D11DepthStencilState* LessWithoutWrites(ID3D11Device* device) {
+// A depth state that tests LESS and writes nothing, so that only clears change
+// depth; with `stencilEqual`, it also tests stencil EQUAL to the reference,
+// writing none.
+ID3D11DepthStencilState* LessWithoutWrites(ID3D11Device* device, bool stencilEqual = false) {
     D3D11_DEPTH_STENCIL_DESC desc{};
     desc.DepthEnable = TRUE;
     desc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
     desc.DepthFunc = D3D11_COMPARISON_LESS;
+    desc.StencilEnable = stencilEqual;
+    desc.StencilReadMask = 0xFF;
+    desc.StencilWriteMask = 0;
     desc.FrontFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
-                      D3D11_COMPARISON_ALWAYS};
+                      stencilEqual ? D3D11_COMPARISON_EQUAL : D3D11_COMPARISON_ALWAYS};
     desc.BackFace = desc.FrontFace;
     ID3D11DepthStencilState* state = nullptr;
     EXPECT_EQ(device->CreateDepthStencilState(&desc, &state), S_OK);
@@ -259,30 +264,12 @@ const WaitingClearCase kWaitingClears[] = {
     {"the depth is clamped to 0..1", {{D3D11_CLEAR_DEPTH, 7.0f, 0}}, 1.0f, 0},
 };
 
-// A depth-stencil state that tests depth (less, no writes) and stencil
-// (equal to the reference, no writes).
-ID3D11DepthStencilState* LessAndStencilEqual(ID3D11Device* device) {
-    D3D11_DEPTH_STENCIL_DESC desc{};
-    desc.DepthEnable = TRUE;
-    desc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ZERO;
-    desc.DepthFunc = D3D11_COMPARISON_LESS;
-    desc.StencilEnable = TRUE;
-    desc.StencilReadMask = 0xFF;
-    desc.StencilWriteMask = 0;
-    desc.FrontFace = {D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP, D3D11_STENCIL_OP_KEEP,
-                      D3D11_COMPARISON_EQUAL};
-    desc.BackFace = desc.FrontFace;
-    ID3D11DepthStencilState* state = nullptr;
-    EXPECT_EQ(device->CreateDepthStencilState(&desc, &state), S_OK);
-    return state;
-}
-
 TEST_F(d3d11Draw, EachWaitingClearLeavesItsValues) {
     CreateDeviceAndTarget();
     CreatePipeline();
     const D3D11_TEXTURE2D_DESC desc =
         TextureDesc(DXGI_FORMAT_D24_UNORM_S8_UINT, D3D11_BIND_DEPTH_STENCIL);
-    ID3D11DepthStencilState* test = LessAndStencilEqual(device);
+    ID3D11DepthStencilState* test = LessWithoutWrites(device, true);
     ID3D11Texture2D* other = nullptr;
     ID3D11DepthStencilView* otherView = nullptr;
     ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, &other), S_OK);

@@ -214,6 +214,11 @@ class GfxTest : public ::testing::Test {
     // CreateDevice, then the back buffer's view, as the program makes it.
     void CreateDeviceAndTarget() {
         ASSERT_EQ(CreateDevice(), S_OK);
+        CreateBackBufferTarget();
+    }
+
+    // The view of the swap chain's buffer 0, as the program makes it.
+    void CreateBackBufferTarget() {
         ID3D11Texture2D* backBuffer = nullptr;
         ASSERT_EQ(
             swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),

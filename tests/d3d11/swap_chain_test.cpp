@@ -144,11 +144,7 @@ TEST_F(d3d11SwapChain, ResizeBuffersSizesAndFormats) {
     }
     EXPECT_EQ(swapChain->ResizeBuffers(3, 64, 32, DXGI_FORMAT_UNKNOWN, 0x100), E_INVALIDARG);
     // A resized buffer is drawn to and read at its new size.
-    ID3D11Texture2D* backBuffer = nullptr;
-    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&backBuffer)),
-              S_OK);
-    ASSERT_EQ(device->CreateRenderTargetView(backBuffer, nullptr, &renderTarget), S_OK);
-    backBuffer->Release();
+    CreateBackBufferTarget();
     const float color[4] = {0, 1, 0, 1};
     context->ClearRenderTargetView(renderTarget, color);
     const probe::Frame frame = BackBuffer();
