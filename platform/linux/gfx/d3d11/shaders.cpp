@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace gfx {
 
@@ -37,22 +38,24 @@ StageIndex IndexOf(shaderblob::Stage stage) {
                                             : kPixelStage;
 }
 
-bool Mentions(const char* source, size_t size, const char* word) {
-    const size_t length = std::strlen(word);
-    for (size_t i = 0; i + length <= size; ++i) {
-        if (std::memcmp(source + i, word, length) == 0)
+// The GLSL words whose values depend on which way window rows run.
+bool ReadsWindowY(std::string_view source) {
+    for (const char* word : {"gl_FragCoord", "dFdy", "interpolateAtOffset", "gl_SamplePosition"}) {
+        if (source.find(word) != std::string_view::npos)
             return true;
     }
     return false;
 }
 
-// The GLSL words whose values depend on which way window rows run.
-bool ReadsWindowY(const char* source, size_t size) {
-    for (const char* word : {"gl_FragCoord", "dFdy", "interpolateAtOffset", "gl_SamplePosition"}) {
-        if (Mentions(source, size, word))
-            return true;
-    }
-    return false;
+// The rest of the compiler's line that starts with `tag` (blob_format.h),
+// the last such line if `last`; false if the source has none.
+bool CompilerLine(std::string_view source, const char* tag, bool last, std::string* rest) {
+    const size_t at = last ? source.rfind(tag) : source.find(tag);
+    if (at == std::string_view::npos)
+        return false;
+    const std::string_view after = source.substr(at + std::strlen(tag));
+    *rest = std::string(after.substr(0, after.find('\n')));
+    return true;
 }
 
 // The platform's debug layer says why it refused a shader on the debug
@@ -113,12 +116,10 @@ constexpr unsigned long kChainOnCallersStack = 64;
 
 // The compiler's longest chain (blob_format.h); GLSL without the line may be
 // as deep as it is long.
-bool IsDeep(const char* source, size_t size) {
-    const std::string text(source, size);
-    const size_t line = text.rfind(shaderblob::kLongestChainLine);
-    return line == std::string::npos ||
-           std::strtoul(text.c_str() + line + sizeof shaderblob::kLongestChainLine - 1, nullptr,
-                        10) > kChainOnCallersStack;
+bool IsDeep(std::string_view source) {
+    std::string chain;
+    return !CompilerLine(source, shaderblob::kLongestChainLine, true, &chain) ||
+           std::strtoul(chain.c_str(), nullptr, 10) > kChainOnCallersStack;
 }
 
 // Runs `work` on this thread, or, for a deep shader, with the device's
@@ -135,15 +136,13 @@ template <class Work> void OnCompileStack(Device& device, bool deep, const Work&
 // the count that it wants, lowered to the driver's limits, but never below
 // the count that the source declares, which the driver must take as it is.
 // GLSL without the line declares its own count.
-bool DefineMaxVertices(const char* source, size_t size, const VaryingRegisters& room,
-                       std::string* defines, std::string* why) {
-    const std::string text(source, size);
-    const size_t line = text.find(shaderblob::kGeometryOutputLine);
-    if (line == std::string::npos)
+bool DefineMaxVertices(std::string_view source, const VaryingRegisters& room, std::string* defines,
+                       std::string* why) {
+    std::string counts;
+    if (!CompilerLine(source, shaderblob::kGeometryOutputLine, false, &counts))
         return true;
     unsigned long declared = 0, wanted = 0, components = 0;
-    if (std::sscanf(text.c_str() + line + sizeof shaderblob::kGeometryOutputLine - 1,
-                    " %lu %lu %lu", &declared, &wanted, &components) != 3 ||
+    if (std::sscanf(counts.c_str(), " %lu %lu %lu", &declared, &wanted, &components) != 3 ||
         declared == 0 || components == 0) {
         *why = "the geometry shader's output line is damaged";
         return false;
@@ -176,14 +175,14 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     const char* source = shaderblob::Payload(bytecode, length, stage, &size);
     if (source == nullptr)
         return E_INVALIDARG;
-    facts->windowY = ReadsWindowY(source, size);
+    const std::string_view text(source, size);
+    facts->windowY = ReadsWindowY(text);
     if (device == nullptr)
         return S_FALSE;
     VaryingRegisters* varyings = &device->varyings();
     std::string defines, why;
     if (!varyings->Place(source, size, IndexOf(stage), &defines, &why) ||
-        (stage == shaderblob::kGeometry &&
-         !DefineMaxVertices(source, size, *varyings, &defines, &why))) {
+        (stage == shaderblob::kGeometry && !DefineMaxVertices(text, *varyings, &defines, &why))) {
         ReportRefusal(method, why);
         probe::hooks::ShaderRefused(0, false, why.c_str());
         return E_INVALIDARG;
@@ -197,7 +196,7 @@ HRESULT BuildProgram(const void* bytecode, SIZE_T length, shaderblob::Stage stag
     const GLint lengths[3] = {GLint(head), GLint(defines.size()), GLint(size - head)};
     const GLuint shader = glCreateShader(GlStage(stage));
     glShaderSource(shader, 3, strings, lengths);
-    const bool deep = IsDeep(source, size);
+    const bool deep = IsDeep(text);
     OnCompileStack(*device, deep, [shader] { glCompileShader(shader); });
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
